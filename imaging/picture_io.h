@@ -1,0 +1,35 @@
+// The imaging entry points that the batch and the window use.
+//
+// All of them run on any thread and keep no state between calls; none shows anything.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "imaging/picture.h"
+#include "platform/result.h"
+
+namespace picresize::imaging {
+
+// The canvas width for a target width W: W rounded half to even.
+int CanvasWidth(double W);
+
+// Loads the picture at `path` (raw bytes) by its content, its orientation applied.
+Result<Picture> LoadPicture(const std::string& path);
+
+// The whole picture onto exactly width × height, each target pixel the area average of the
+// source pixels it covers.
+Picture Stretch(const Picture& source, int width, int height);
+
+// Load and stretch in one go, on the fast path (the decoder scales first where that keeps
+// the result within the quality bound). What the batch calls for every entry.
+Result<Picture> LoadStretched(const std::string& path, int width, int height);
+
+// Encodes `pict` to `fileName` in the format `picType` names (".jpg", ".png", ".gif",
+// ".tiff", ".bmp", case counting; anything else fails with number 9 and writes nothing).
+// Written to a temporary file in the same folder and renamed over `fileName`, so a failed
+// save leaves no partial file and an earlier file of that name untouched.
+Status EncodePicture(const Picture& pict, const std::string& fileName, std::string_view picType,
+                     int quality, int tiffColorDepth, int tiffCompression);
+
+}  // namespace picresize::imaging

@@ -1,0 +1,37 @@
+// The settings check that every press of "处理图片" begins with.
+//
+// CheckSettings() reads the four texts and the list's entry count and either passes with
+// the target width W (unrounded) and height H, or refuses with exactly one message to show.
+// It changes nothing itself. Pure function; any thread.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace picresize::job {
+
+struct SettingsTexts {
+  QString source;
+  QString dest;
+  QString width;
+  QString height;
+};
+
+struct BatchSettings {
+  double W = 0;        // kept unrounded
+  std::int32_t H = 0;  // rounded half to even
+};
+
+struct SettingsRefusal {
+  QString prompt;
+  int style = 0;
+  std::optional<QString> title;  // empty: the application's title
+};
+
+using SettingsCheck = std::variant<BatchSettings, SettingsRefusal>;
+
+SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount);
+
+}  // namespace picresize::job

@@ -1,0 +1,33 @@
+// Failure: what went wrong, as a value that crosses layers.
+//
+// A failure carries a number and a description, the two things the error report of a
+// save shows. Numbers follow the runtime's numbering where one exists (9 is "index out of
+// range"); the others are ours, listed here so that they stay unique. Descriptions are
+// UTF-8 and meant for people. Thread-safe: a plain value.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace picresize {
+
+namespace failure_number {
+inline constexpr int kSubscriptOutOfRange = 9;   // "下标越界"
+inline constexpr int kFileNotFound = 53;         // a path that names nothing
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathNotFound = 76;         // a folder that is not there
+inline constexpr int kBadFileFormat = 321;       // a picture that cannot be decoded
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kDeviceIoError = 57;        // a read or write that failed (disk full, …)
+inline constexpr int kInvalidArgument = 5;
+}  // namespace failure_number
+
+struct Failure {
+  int number = 0;
+  std::string description;
+
+  Failure() = default;
+  Failure(int n, std::string d) : number(n), description(std::move(d)) {}
+};
+
+}  // namespace picresize

@@ -1,0 +1,40 @@
+// PictureList: the entries of the picture list, as data.
+//
+// Each entry has the text the list shows and, for an entry that discovery made, the raw
+// path of its picture (empty for the help lines). The text of a path is the path decoded as
+// UTF-8 as best it can be; the raw path is what the batch opens. Holds a million entries and
+// more. GUI thread only (the window's model wraps it).
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace picresize::job {
+
+struct PictureEntry {
+  QString text;      // what the list shows
+  std::string path;  // raw bytes; empty for a line that names no picture
+};
+
+// The path as it is shown: UTF-8 decoded, anything invalid as U+FFFD.
+QString DisplayPath(const std::string& path);
+
+class PictureList {
+ public:
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const PictureEntry& at(std::size_t i) const { return entries_.at(i); }
+
+  void Clear() { entries_.clear(); }
+  void AddItem(const QString& text) { entries_.push_back({text, {}}); }
+  // Replaces the whole list with one entry per path, in order.
+  void SetPaths(const std::vector<std::string>& paths);
+  void SetText(std::size_t i, const QString& text) { entries_.at(i).text = text; }
+
+ private:
+  std::vector<PictureEntry> entries_;
+};
+
+}  // namespace picresize::job

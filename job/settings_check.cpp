@@ -1,1 +1,53 @@
-// placeholder until written
+#include "job/settings_check.h"
+
+#include <limits>
+
+#include "job/messages.h"
+#include "job/numeric_reading.h"
+#include "platform/message_box.h"
+
+namespace picresize::job {
+namespace {
+
+// A picture side beyond this cannot be written as a JPEG.
+constexpr double kMaxSide = 65535;
+// Larger canvases would take gigabytes for one picture.
+constexpr double kMaxPixels = 100'000'000;
+
+}  // namespace
+
+SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount) {
+  const std::optional<double> W = ReadNumber(texts.width);
+
+  std::int32_t H = 0;
+  if (const std::optional<double> h = ReadNumber(texts.height)) {
+    const double rounded = RoundHalfEven(*h);
+    if (rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max()) {
+      H = static_cast<std::int32_t>(rounded);
+    }
+  }
+
+  // Every test runs, and each failing one replaces the pending message: the last one wins.
+  const QString* pending = nullptr;
+  if (texts.source.isEmpty()) pending = &kMsgSelectSourceFolder;
+  if (texts.dest.isEmpty()) pending = &kMsgSelectDestFolder;
+
+  // The canvas is the width rounded half to even: below one pixel there is no picture.
+  const double canvasWidth = W ? RoundHalfEven(*W) : 0;
+  const bool widthOk = W && *W > 0 && !texts.width.isEmpty() && canvasWidth >= 1 &&
+                       canvasWidth <= kMaxSide;
+  if (!widthOk) pending = &kMsgEnterWidth;
+
+  bool heightOk = H > 0 && !texts.height.isEmpty() && H <= kMaxSide;
+  // The area only means something once the width is usable; a bad width keeps its own
+  // message unless the height is bad by itself.
+  if (heightOk && widthOk && canvasWidth * H > kMaxPixels) heightOk = false;
+  if (!heightOk) pending = &kMsgEnterHeight;
+
+  if (pending) return SettingsRefusal{*pending, kStyleInformation, kMsgTitle};
+  if (listCount < 1) return SettingsRefusal{kMsgNoPictures, kStyleOkOnly, std::nullopt};
+  return BatchSettings{*W, H};
+}
+
+}  // namespace picresize::job

@@ -1,0 +1,27 @@
+// The texts that the settings check and discovery show, exactly as the user sees them.
+//
+// The four settings messages end with the full-width exclamation mark U+FF01; the folder
+// message's colon is the full-width U+FF1A. Constants only; any thread.
+#pragma once
+
+#include <QString>
+
+namespace picresize::job {
+
+inline const QString kMsgTitle = QStringLiteral("提示");
+
+inline const QString kMsgSelectSourceFolder = QStringLiteral("请选择图片文件夹！");
+inline const QString kMsgSelectDestFolder = QStringLiteral("请选择保存文件夹！");
+inline const QString kMsgEnterWidth = QStringLiteral("请输入处理后图片宽度！");
+inline const QString kMsgEnterHeight = QStringLiteral("请输入处理后图片高度！");
+
+// Shown with style 0 and no title when the settings pass but the list is empty.
+inline const QString kMsgNoPictures = QStringLiteral("文件夹中没有找到 .jpg 图片文件");
+
+// Shown with style 64 and kMsgTitle, followed by the folder's path, when the source folder
+// cannot be opened or listed.
+inline const QString kMsgCannotOpenFolder = QStringLiteral("无法打开文件夹：");
+
+inline QString CannotOpenFolderMessage(const QString& path) { return kMsgCannotOpenFolder + path; }
+
+}  // namespace picresize::job

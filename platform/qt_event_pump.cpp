@@ -1,1 +1,9 @@
-// placeholder until written
+#include "platform/qt_event_pump.h"
+
+#include <QCoreApplication>
+
+namespace picresize {
+
+void QtEventPump::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace picresize

@@ -1,0 +1,24 @@
+#include "job/batch_commit.h"
+
+#include <limits>
+
+namespace picresize::job {
+
+void BeginBatch(ProcessState& state) { state.intErrorCount = 0; }
+
+QString CommitBatchEntry(ProcessState& state, std::size_t index, const QString& shownPath, bool ok) {
+  if (!ok && state.intErrorCount < std::numeric_limits<std::int32_t>::max()) ++state.intErrorCount;
+  state.strCurrentPicture = shownPath;
+  // The list holds at most what a 32-bit count can say; beyond it the count stays at its top.
+  state.intProcessedCount = index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+                                ? static_cast<std::int32_t>(index + 1)
+                                : std::numeric_limits<std::int32_t>::max();
+  return (ok ? kMarkOk : kMarkFailed) + QLatin1Char(' ') + shownPath;
+}
+
+QString BatchSummaryPrompt(const ProcessState& state) {
+  return QStringLiteral("图片处理结束！\r\n\r\n本次共处理 ") + QString::number(state.intProcessedCount) +
+         QStringLiteral(" 张图片，错误图片：") + QString::number(state.intErrorCount);
+}
+
+}  // namespace picresize::job

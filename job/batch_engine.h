@@ -1,0 +1,108 @@
+// BatchEngine: one batch run over a pool of worker threads, committed in list order.
+//
+// Workers take the entries in list order and, for each, load the picture stretched to
+// W × H and save it as a JPEG of quality 80 under its output name (see output_names.h).
+// The thread that made the engine (the GUI thread, which must run a Qt event loop) gets
+// the entries back strictly in list order through `onCommit(index, ok)`, ok meaning that
+// the picture loaded AND its output was written; a picture that finishes early waits for
+// those before it. After the last entry `onFinish()` is called once. Whatever the number of
+// workers, the commits and the files are the same.
+//
+// Workers never run more than 2 × workers entries ahead of the commit, so a batch that is
+// stopped has written little beyond what its list shows, and memory stays bounded.
+//
+// Stop() hands out no further entry, lets the pictures in flight end (a picture that is
+// still loading is not saved; a save in progress completes, and a save never leaves a
+// partial or temporary file), joins the workers and returns; no handler is called after it.
+// It returns within the time of one picture. The destructor stops a running batch.
+//
+// Threads: construct, Start, Stop and destroy on the GUI thread. The handlers run there,
+// from its event loop, never inside Start or Stop. Stop() may be called from a handler;
+// the engine may be destroyed from onFinish, not from onCommit. Workers touch no widget,
+// no list and no job state: those belong to the handlers.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace picresize::job {
+
+// What one batch works on, taken when it starts.
+struct BatchJob {
+  std::vector<std::string> paths;  // the list's pictures, raw paths, in list order
+  std::string destination;         // the destination folder's text, raw bytes
+  double W = 0;                    // target width, unrounded
+  std::int32_t H = 0;              // target height
+};
+
+class BatchEngine {
+ public:
+  using CommitHandler = std::function<void(std::size_t index, bool ok)>;
+  using FinishHandler = std::function<void()>;
+
+  // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
+  BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish);
+  ~BatchEngine();
+  BatchEngine(const BatchEngine&) = delete;
+  BatchEngine& operator=(const BatchEngine&) = delete;
+
+  // Starts the workers. Once only; later calls do nothing.
+  void Start();
+  // Stops a running batch and waits for its workers (see above). Idempotent.
+  void Stop();
+  // Started and neither finished nor stopped.
+  bool Running() const;
+
+  unsigned Workers() const { return workers_; }
+  const std::vector<std::string>& OutputPaths() const { return outputs_; }
+
+  // One per core.
+  static unsigned DefaultWorkers();
+
+ private:
+  enum class Outcome : std::uint8_t { kPending, kFailed, kOk };
+
+  void Work();
+  Outcome Handle(std::size_t index) const;
+  bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
+  void PostDrain();
+  void Drain();
+  void JoinWorkers();
+
+  const BatchJob job_;
+  const std::vector<std::string> outputs_;
+  const int canvasWidth_;
+  const unsigned workers_;
+  const std::size_t lead_;  // how far the workers may run ahead of the commit
+  CommitHandler onCommit_;
+  FinishHandler onFinish_;
+
+  // Receives the workers' wake-ups on the GUI thread; pending ones die with it.
+  std::unique_ptr<QObject> context_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable room_;  // the commit moved on, or the batch is stopping
+  std::size_t next_ = 0;          // next entry to hand out
+  std::size_t committed_ = 0;     // entries committed so far
+  std::vector<Outcome> outcomes_;
+  bool drainPosted_ = false;
+  bool stopping_ = false;
+  std::atomic<bool> abandon_{false};  // stopping_, read without the lock between load and save
+
+  std::vector<std::thread> threads_;
+  // GUI thread only.
+  bool started_ = false;
+  bool finished_ = false;
+  bool draining_ = false;
+};
+
+}  // namespace picresize::job

@@ -1,0 +1,29 @@
+// Output names of one batch: where each listed picture is saved.
+//
+// A picture is saved under its own file name in the destination. Within one batch, names
+// that differ only in letter case count as the same name: the first picture in list order
+// keeps it, each later one gets " (2)", " (3)", ... before its extension ("IMG_0001.JPG",
+// "IMG_0001 (2).JPG"), never a name that another picture of the batch has as its own. So
+// no picture of the batch overwrites another. A file that an earlier run left is not
+// looked at: it is replaced. Computed once, before the batch, from the list alone, so the
+// result is the same whatever the number of workers. Pure functions; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace picresize::job {
+
+// `destination` and `name` joined by one "/" (none added when `destination` ends in "/").
+std::string OutputPath(std::string_view destination, std::string_view name);
+
+// The file name each path is saved under, in list order. A path that ends in "/" has no
+// name and gets the empty name (nothing can be saved for it).
+std::vector<std::string> OutputNames(const std::vector<std::string>& paths);
+
+// OutputPath(destination, name) for each of OutputNames(paths).
+std::vector<std::string> OutputPaths(std::string_view destination,
+                                     const std::vector<std::string>& paths);
+
+}  // namespace picresize::job

@@ -20,6 +20,8 @@ inline constexpr int kBadFileFormat = 321;       // a picture that cannot be dec
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kDeviceIoError = 57;        // a read or write that failed (disk full, …)
 inline constexpr int kInvalidArgument = 5;
+inline constexpr int kDiskFull = 61;              // no space left for a write
+inline constexpr int kBadFileName = 52;           // a name the system refuses (too long, …)
 }  // namespace failure_number
 
 struct Failure {

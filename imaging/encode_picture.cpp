@@ -1,0 +1,42 @@
+#include <new>
+
+#include "imaging/atomic_file.h"
+#include "imaging/encoders.h"
+#include "imaging/failures.h"
+#include "imaging/picture_io.h"
+
+namespace picresize::imaging {
+
+bool WellFormed(const Picture& pict) {
+  if (pict.width < 1 || pict.height < 1 || (pict.channels != 1 && pict.channels != 3)) return false;
+  const std::size_t size = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.height) *
+                           static_cast<std::size_t>(pict.channels);
+  return pict.pixels.size() == size;
+}
+
+Status EncodePicture(const Picture& pict, const std::string& fileName, std::string_view picType, int quality,
+                     int tiffColorDepth, int tiffCompression) {
+  try {
+    // The type table, compared exactly and with letter case significant.
+    Result<Bytes> bytes = SubscriptOutOfRange();
+    if (picType == ".jpg") {
+      bytes = EncodeJpeg(pict, quality);
+    } else if (picType == ".png") {
+      bytes = EncodePng(pict);
+    } else if (picType == ".gif") {
+      bytes = EncodeGif(pict);
+    } else if (picType == ".tiff") {
+      bytes = EncodeTiff(pict, tiffColorDepth, tiffCompression);
+    } else if (picType == ".bmp") {
+      bytes = EncodeBmp(pict);
+    } else {
+      return SubscriptOutOfRange();
+    }
+    if (!bytes) return bytes.failure();
+    return WriteFileAtomically(fileName, bytes.value());
+  } catch (const std::bad_alloc&) {
+    return Failure(failure_number::kOutOfMemory, "内存不足");
+  }
+}
+
+}  // namespace picresize::imaging

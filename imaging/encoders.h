@@ -1,0 +1,31 @@
+// The encoders behind EncodePicture, each turning a picture into the bytes of one file
+// format. They check their parameters and never write a file themselves. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/picture.h"
+#include "platform/result.h"
+
+namespace picresize::imaging {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded.
+Result<Bytes> EncodeJpeg(const Picture& pict, int quality);
+// PNG, with the ICC profile.
+Result<Bytes> EncodePng(const Picture& pict);
+// GIF with a palette of at most 256 colours chosen for the picture.
+Result<Bytes> EncodeGif(const Picture& pict);
+// TIFF with GDI+'s compression values (2 LZW, 3 CCITT3, 4 CCITT4, 5 RLE, 6 none) and bit
+// depths (1, 4, 8 with a palette, 24 RGB, 32 RGBA). The fax and RLE compressions are for
+// bilevel pictures only, so they make the picture 1-bit whatever the depth asked for.
+Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression);
+// Windows bitmap, 24 bits per pixel, bottom-up.
+Result<Bytes> EncodeBmp(const Picture& pict);
+
+// Whether the picture's sizes and pixel buffer agree (and it is not empty).
+bool WellFormed(const Picture& pict);
+
+}  // namespace picresize::imaging

@@ -1,0 +1,27 @@
+// Failure values of the imaging layer: the numbers of platform/failure.h with their
+// descriptions, and the mapping of an errno to them. Plain functions; any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace picresize::imaging {
+
+// A file that is no picture we can decode; `why` says what is wrong with it.
+Failure BadPicture(const std::string& why);
+
+// A picture too large for the limits of imaging/limits.h.
+Failure TooLarge(const std::string& why);
+
+// The failure of a system call on `path` that set `error` (an errno value). `writing`
+// picks the wording for a missing folder (path not found) over a missing file.
+Failure FromErrno(int error, bool writing, const std::string& what);
+
+// The picture type outside the table of EncodePicture: number 9.
+Failure SubscriptOutOfRange();
+
+// An encoder that could not encode (bad parameters, a library failure).
+Failure EncoderFailure(const std::string& why);
+
+}  // namespace picresize::imaging

@@ -1,0 +1,74 @@
+#include "imaging/jpeg_decompressor.h"
+
+#include <cstdlib>
+
+#include "imaging/limits.h"
+#include "imaging/orientation.h"
+
+namespace picresize::imaging {
+
+namespace {
+
+void ProgressMonitor(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxJpegScans) throw JpegError("too many progressive scans");
+}
+
+}  // namespace
+
+JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
+  info_.err = ThrowingJpegErrors(error_);
+  jpeg_create_decompress(&info_);
+  created_ = true;
+  info_.mem->max_memory_to_use = kMaxJpegWorkingBytes;
+  progress_.progress_monitor = ProgressMonitor;
+  info_.progress = &progress_;
+  jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+}
+
+JpegDecompressor::~JpegDecompressor() {
+  if (created_) jpeg_destroy_decompress(&info_);
+}
+
+void JpegDecompressor::ReadHeader() {
+  jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+  if (jpeg_read_header(&info_, TRUE) != JPEG_HEADER_OK) throw JpegError("no picture in the file");
+  const std::int64_t w = info_.image_width;
+  const std::int64_t h = info_.image_height;
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) throw JpegError("bad picture size");
+  if (w * h > kMaxPixels) throw JpegError("picture larger than the pixel limit");
+  switch (info_.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+    case JCS_CMYK:
+    case JCS_YCCK:
+      break;
+    default:
+      throw JpegError("unsupported colour space");
+  }
+}
+
+int JpegDecompressor::Orientation() const {
+  for (jpeg_saved_marker_ptr m = info_.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1) continue;
+    int o = ExifOrientation(m->data, m->data_length);
+    if (o != 1) return o;
+  }
+  return 1;
+}
+
+std::vector<std::uint8_t> JpegDecompressor::IccProfile() {
+  JOCTET* data = nullptr;
+  unsigned int length = 0;
+  std::vector<std::uint8_t> icc;
+  if (jpeg_read_icc_profile(&info_, &data, &length) && data != nullptr) {
+    icc.assign(data, data + length);
+  }
+  std::free(data);
+  return icc;
+}
+
+}  // namespace picresize::imaging

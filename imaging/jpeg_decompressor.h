@@ -1,0 +1,44 @@
+// JpegDecompressor: a libjpeg decompressor over bytes in memory that cannot end the process
+// and cannot be made to run or allocate without bound.
+//
+// libjpeg's fatal errors, and the warnings that mean the picture cannot be shown in full
+// (data that ends early, a corrupt entropy segment), are thrown as JpegError; they never
+// leave imaging/ (every entry point catches them). A progressive file is stopped after
+// kMaxJpegScans scans and libjpeg's working memory is capped. The header's dimensions are
+// checked against the limits before any pixel buffer exists. One instance per picture and
+// thread; not movable (libjpeg keeps pointers into it).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/jpeg_errors.h"
+
+namespace picresize::imaging {
+
+class JpegDecompressor {
+ public:
+  JpegDecompressor(const std::uint8_t* data, std::size_t size);
+  ~JpegDecompressor();
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+
+  // Reads the header (keeping the EXIF and ICC segments) and checks its dimensions and
+  // colour space. Throws JpegError.
+  void ReadHeader();
+
+  jpeg_decompress_struct& info() { return info_; }
+  // After ReadHeader: the EXIF orientation (1 when none) and the ICC profile (may be empty).
+  int Orientation() const;
+  std::vector<std::uint8_t> IccProfile();
+  // Whether the stored CMYK values are Adobe's inverted ones (0 = full ink).
+  bool InvertedCmyk() const { return info_.saw_Adobe_marker != 0; }
+
+ private:
+  jpeg_error_mgr error_{};
+  jpeg_progress_mgr progress_{};
+  jpeg_decompress_struct info_{};
+  bool created_ = false;
+};
+
+}  // namespace picresize::imaging

@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "imaging/encoders.h"
+#include "imaging/failures.h"
+#include "imaging/icc.h"
+#include "imaging/jpeg_errors.h"
+
+namespace picresize::imaging {
+
+namespace {
+
+// Owns a libjpeg compressor and the memory buffer that jpeg_mem_dest allocates.
+class JpegCompressor {
+ public:
+  JpegCompressor() {
+    info_.err = ThrowingJpegErrors(error_);
+    jpeg_create_compress(&info_);
+    jpeg_mem_dest(&info_, &buffer_, &size_);
+  }
+  ~JpegCompressor() {
+    jpeg_destroy_compress(&info_);
+    std::free(buffer_);
+  }
+  JpegCompressor(const JpegCompressor&) = delete;
+  JpegCompressor& operator=(const JpegCompressor&) = delete;
+
+  jpeg_compress_struct& info() { return info_; }
+  Bytes bytes() const { return Bytes(buffer_, buffer_ + size_); }
+
+ private:
+  jpeg_error_mgr error_{};
+  jpeg_compress_struct info_{};
+  unsigned char* buffer_ = nullptr;
+  unsigned long size_ = 0;
+};
+
+}  // namespace
+
+Result<Bytes> EncodeJpeg(const Picture& pict, int quality) {
+  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
+  if (pict.width > 65535 || pict.height > 65535) return EncoderFailure("图片超过 JPEG 的尺寸上限");
+  try {
+    JpegCompressor c;
+    jpeg_compress_struct& ci = c.info();
+    ci.image_width = static_cast<JDIMENSION>(pict.width);
+    ci.image_height = static_cast<JDIMENSION>(pict.height);
+    const bool grey = pict.channels == 1;
+    ci.input_components = grey ? 1 : 3;
+    ci.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&ci);
+    jpeg_set_quality(&ci, std::clamp(quality, 0, 100), TRUE);
+    if (!grey) {
+      // 4:2:0: the luma at full resolution, both chroma planes at half in each direction.
+      ci.comp_info[0].h_samp_factor = 2;
+      ci.comp_info[0].v_samp_factor = 2;
+      for (int k = 1; k < 3; ++k) ci.comp_info[k].h_samp_factor = ci.comp_info[k].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&ci, TRUE);
+    if (IccFitsChannels(pict.iccProfile, pict.channels)) {
+      jpeg_write_icc_profile(&ci, pict.iccProfile.data(), static_cast<unsigned>(pict.iccProfile.size()));
+    }
+    const std::size_t stride = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.channels);
+    constexpr JDIMENSION kBatch = 16;
+    std::array<JSAMPROW, kBatch> rows{};
+    while (ci.next_scanline < ci.image_height) {
+      const JDIMENSION n = std::min(kBatch, ci.image_height - ci.next_scanline);
+      for (JDIMENSION r = 0; r < n; ++r) {
+        // libjpeg's row type is not const, but it only reads the rows it is given.
+        rows[r] = const_cast<JSAMPROW>(pict.pixels.data() + (ci.next_scanline + r) * stride);
+      }
+      jpeg_write_scanlines(&ci, rows.data(), n);
+    }
+    jpeg_finish_compress(&ci);
+    return c.bytes();
+  } catch (const JpegError& e) {
+    return EncoderFailure(std::string("JPEG: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    return Failure(failure_number::kOutOfMemory, "内存不足");
+  }
+}
+
+}  // namespace picresize::imaging

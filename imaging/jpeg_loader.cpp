@@ -1,0 +1,226 @@
+#include "imaging/jpeg_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "imaging/area_stretcher.h"
+#include "imaging/colour.h"
+#include "imaging/failures.h"
+#include "imaging/icc.h"
+#include "imaging/jpeg_decompressor.h"
+#include "imaging/limits.h"
+#include "imaging/orientation.h"
+
+namespace picresize::imaging {
+
+namespace {
+
+bool IsCmyk(J_COLOR_SPACE s) { return s == JCS_CMYK || s == JCS_YCCK; }
+
+// What libjpeg is asked to deliver for a picture of colour space `s`, as rows.
+J_COLOR_SPACE RowSpace(J_COLOR_SPACE s) {
+  if (s == JCS_GRAYSCALE) return JCS_GRAYSCALE;
+  return IsCmyk(s) ? JCS_CMYK : JCS_RGB;
+}
+
+void KeepFittingProfile(Picture& p, std::vector<std::uint8_t> icc) {
+  if (IccFitsChannels(icc, p.channels)) p.iccProfile = std::move(icc);
+}
+
+// Reads every output row of a started decompression, as R, G, B or grey, and hands each to
+// `sink`. CMYK rows are converted on the way.
+template <typename Sink>
+void ReadRows(JpegDecompressor& dec, Sink&& sink) {
+  jpeg_decompress_struct& ci = dec.info();
+  const std::size_t w = ci.output_width;
+  const std::size_t comps = static_cast<std::size_t>(ci.output_components);
+  const bool cmyk = ci.out_color_space == JCS_CMYK;
+  constexpr int kBatch = 16;
+  std::vector<std::uint8_t> rows(w * comps * kBatch);
+  std::vector<std::uint8_t> rgb(cmyk ? w * 3 : 0);
+  std::array<JSAMPROW, kBatch> pointers{};
+  for (int i = 0; i < kBatch; ++i) pointers[static_cast<std::size_t>(i)] = rows.data() + static_cast<std::size_t>(i) * w * comps;
+  while (ci.output_scanline < ci.output_height) {
+    const JDIMENSION got = jpeg_read_scanlines(&ci, pointers.data(), kBatch);
+    if (got == 0) throw JpegError("decoder made no progress");
+    for (JDIMENSION r = 0; r < got; ++r) {
+      const std::uint8_t* row = pointers[r];
+      if (cmyk) {
+        CmykRowToRgb(row, w, dec.InvertedCmyk(), rgb.data());
+        row = rgb.data();
+      }
+      sink(row);
+    }
+  }
+}
+
+Failure FromJpegError(const JpegError& e) { return BadPicture(std::string("JPEG: ") + e.what()); }
+
+// Whether every component plane of a started-or-ready decompression has the output size,
+// i.e. libjpeg would not upsample any of them.
+bool PlanesAtOutputSize(const jpeg_decompress_struct& ci) {
+  for (int c = 0; c < ci.num_components; ++c) {
+    const jpeg_component_info& comp = ci.comp_info[c];
+    if (comp.downsampled_width != ci.output_width || comp.downsampled_height != ci.output_height) return false;
+  }
+  return true;
+}
+
+// The planes of a started raw decompression, each stretched on its own to tw × th, then
+// combined into R, G, B (or grey) in `out`.
+void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out) {
+  const int n = ci.num_components;
+  std::vector<AreaStretcher> stretchers;
+  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(n));
+  std::vector<std::vector<JSAMPROW>> rowPointers(static_cast<std::size_t>(n));
+  std::vector<JSAMPARRAY> image(static_cast<std::size_t>(n));
+  std::vector<int> rowsPerCall(static_cast<std::size_t>(n));
+  stretchers.reserve(static_cast<std::size_t>(n));
+  for (int c = 0; c < n; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    const jpeg_component_info& comp = ci.comp_info[c];
+    const int scaled = comp.DCT_scaled_size;
+    rowsPerCall[k] = comp.v_samp_factor * scaled;
+    // Whole blocks are written, up to the end of the last MCU: leave room for them.
+    const std::size_t width = (static_cast<std::size_t>(comp.width_in_blocks) + static_cast<std::size_t>(ci.max_h_samp_factor)) *
+                              static_cast<std::size_t>(scaled);
+    buffers[k].resize(width * static_cast<std::size_t>(rowsPerCall[k]));
+    rowPointers[k].resize(static_cast<std::size_t>(rowsPerCall[k]));
+    for (int r = 0; r < rowsPerCall[k]; ++r) rowPointers[k][static_cast<std::size_t>(r)] = buffers[k].data() + static_cast<std::size_t>(r) * width;
+    image[k] = rowPointers[k].data();
+    stretchers.emplace_back(static_cast<int>(comp.downsampled_width), static_cast<int>(comp.downsampled_height), tw, th, 1);
+  }
+  const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
+  while (ci.output_scanline < ci.output_height) {
+    if (jpeg_read_raw_data(&ci, image.data(), lines) == 0) throw JpegError("decoder made no progress");
+    for (int c = 0; c < n; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      AreaStretcher& s = stretchers[k];
+      const int left = static_cast<int>(ci.comp_info[c].downsampled_height) - s.rowsAdded();
+      const int feed = std::min(rowsPerCall[k], left);
+      for (int r = 0; r < feed; ++r) s.AddRow(rowPointers[k][static_cast<std::size_t>(r)]);
+    }
+  }
+
+  const std::size_t pixels = static_cast<std::size_t>(tw) * static_cast<std::size_t>(th);
+  if (n == 1) {
+    out.channels = 1;
+    out.pixels.resize(pixels);
+    stretchers[0].RoundInto(out.pixels.data());
+    return;
+  }
+  out.channels = 3;
+  out.pixels.resize(pixels * 3);
+  const float* a = stretchers[0].result().data();
+  const float* b = stretchers[1].result().data();
+  const float* c = stretchers[2].result().data();
+  std::uint8_t* o = out.pixels.data();
+  if (ci.jpeg_color_space == JCS_YCbCr) {
+    for (std::size_t i = 0; i < pixels; ++i, o += 3) YCbCrToRgb(a[i], b[i], c[i], o);
+  } else {
+    for (std::size_t i = 0; i < pixels; ++i, o += 3) {
+      o[0] = RoundSample(a[i]);
+      o[1] = RoundSample(b[i]);
+      o[2] = RoundSample(c[i]);
+    }
+  }
+}
+
+}  // namespace
+
+int ChooseJpegScaleDenom(int imageWidth, int imageHeight, int width, int height, double headroom) {
+  for (int denom : {8, 4, 2}) {
+    const double sw = (imageWidth + denom - 1) / denom;
+    const double sh = (imageHeight + denom - 1) / denom;
+    if (sw >= headroom * width && sh >= headroom * height) return denom;
+  }
+  return 1;
+}
+
+Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
+  try {
+    JpegDecompressor dec(data, size);
+    dec.ReadHeader();
+    jpeg_decompress_struct& ci = dec.info();
+    const int orientation = dec.Orientation();
+    std::vector<std::uint8_t> icc = dec.IccProfile();
+    ci.out_color_space = RowSpace(ci.jpeg_color_space);
+    jpeg_start_decompress(&ci);
+    Picture p;
+    p.width = static_cast<int>(ci.output_width);
+    p.height = static_cast<int>(ci.output_height);
+    p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+    const std::size_t stride = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.channels);
+    p.pixels.resize(stride * static_cast<std::size_t>(p.height));
+    std::uint8_t* next = p.pixels.data();
+    ReadRows(dec, [&](const std::uint8_t* row) {
+      std::copy(row, row + stride, next);
+      next += stride;
+    });
+    // Every row is in: what follows the picture data (or a missing end marker) cannot
+    // change it, so the decompression is not finished.
+    KeepFittingProfile(p, std::move(icc));
+    return ApplyOrientation(std::move(p), orientation);
+  } catch (const JpegError& e) {
+    return FromJpegError(e);
+  } catch (const std::bad_alloc&) {
+    return TooLarge("内存不足");
+  }
+}
+
+Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width, int height,
+                                    double headroom) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
+      static_cast<std::int64_t>(width) * height > kMaxPixels) {
+    return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
+  }
+  try {
+    JpegDecompressor dec(data, size);
+    dec.ReadHeader();
+    jpeg_decompress_struct& ci = dec.info();
+    const int orientation = dec.Orientation();
+    std::vector<std::uint8_t> icc = dec.IccProfile();
+    // The stretch runs on the stored pixels; the small result is turned upright after.
+    const bool swap = SwapsSides(orientation);
+    const int tw = swap ? height : width;
+    const int th = swap ? width : height;
+    ci.scale_num = 1;
+    ci.scale_denom = static_cast<unsigned>(ChooseJpegScaleDenom(static_cast<int>(ci.image_width),
+                                                                static_cast<int>(ci.image_height), tw, th, headroom));
+    jpeg_calc_output_dimensions(&ci);
+
+    Picture p;
+    p.width = tw;
+    p.height = th;
+    const J_COLOR_SPACE space = ci.jpeg_color_space;
+    // The planes are stretched as they come out of the inverse DCT, skipping libjpeg's
+    // upsampling and colour conversion, when scaling (the chroma then comes out at full
+    // output size or close to it) or when nothing is subsampled. At full scale with
+    // subsampled chroma, libjpeg's smooth upsampling is kept so that the result matches the
+    // full decode.
+    const bool planar = !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci));
+    if (planar) {
+      ci.raw_data_out = TRUE;
+      ci.out_color_space = space;
+      jpeg_start_decompress(&ci);
+      StretchRawPlanes(ci, tw, th, p);
+    } else {
+      ci.out_color_space = RowSpace(space);
+      jpeg_start_decompress(&ci);
+      p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+      AreaStretcher s(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, p.channels);
+      ReadRows(dec, [&](const std::uint8_t* row) { s.AddRow(row); });
+      p.pixels.resize(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * static_cast<std::size_t>(p.channels));
+      s.RoundInto(p.pixels.data());
+    }
+    KeepFittingProfile(p, std::move(icc));
+    return ApplyOrientation(std::move(p), orientation);
+  } catch (const JpegError& e) {
+    return FromJpegError(e);
+  } catch (const std::bad_alloc&) {
+    return TooLarge("内存不足");
+  }
+}
+
+}  // namespace picresize::imaging

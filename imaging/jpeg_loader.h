@@ -1,0 +1,31 @@
+// JPEG loading through libjpeg-turbo: the full decode, and the fast decode-and-stretch.
+//
+// Both take the file's bytes, apply the EXIF orientation, carry the ICC profile, and turn
+// every libjpeg failure into a Failure value. Grey pictures come out with one channel,
+// all others (YCbCr, RGB, CMYK, YCCK) as R, G, B. Any thread; no shared state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/picture.h"
+#include "platform/result.h"
+
+namespace picresize::imaging {
+
+// The default headroom of the fast path: the decoder scales down only as far as keeps at
+// least this many decoded pixels per target pixel along each axis.
+inline constexpr double kDefaultJpegHeadroom = 2.0;
+
+Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size);
+
+// The picture stretched to width × height (as shown, i.e. after its orientation), through
+// libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes.
+Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width,
+                                    int height, double headroom = kDefaultJpegHeadroom);
+
+// The scale denominator (1, 2, 4 or 8) that the fast path picks for a picture stored as
+// imageWidth × imageHeight and a target of width × height in the stored orientation.
+int ChooseJpegScaleDenom(int imageWidth, int imageHeight, int width, int height, double headroom);
+
+}  // namespace picresize::imaging

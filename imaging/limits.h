@@ -1,0 +1,33 @@
+// The bounds that every loader and the stretch keep, whatever a file claims.
+//
+// They are checked against a file's header before anything is allocated, so no size in a
+// header can make an allocation overflow or exhaust memory. Constants; any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace picresize::imaging {
+
+// A side of a picture, read or written: the JPEG format's own limit.
+inline constexpr std::int64_t kMaxSide = 65535;
+
+// Pixels of a source picture: 2^28 (a 16384 × 16384 square, or a 200 MP phone photo).
+// A full decode of that many is 768 MiB of RGB.
+inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+// Bytes read from one file; no real picture of kMaxPixels comes near it.
+inline constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
+
+// Scans of a progressive JPEG. A real file has about ten; a file that repeats a scan
+// thousands of times is an attack on decode time.
+inline constexpr int kMaxJpegScans = 500;
+
+// Working memory that libjpeg may take for one picture (a progressive picture keeps all of
+// its coefficients: 2 bytes per sample, 1.5 samples per pixel at 4:2:0, more at 4:4:4).
+inline constexpr long kMaxJpegWorkingBytes = 2048L << 20;
+
+// Qt's image readers refuse to allocate more than this (their own, global limit): an ARGB
+// image of kMaxPixels, plus slack.
+inline constexpr int kQtAllocationLimitMiB = 1100;
+
+}  // namespace picresize::imaging

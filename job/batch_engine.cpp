@@ -1,7 +1,8 @@
 #include "job/batch_engine.h"
 
-#include <QMetaObject>
+#include <algorithm>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "imaging/picture_io.h"
@@ -31,27 +32,33 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
-      context_(std::make_unique<QObject>()),
+      wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
       outcomes_(job_.paths.size(), Outcome::kPending) {}
 
 BatchEngine::~BatchEngine() {
   Stop();
-  context_.reset();
+  wakeup_.reset();
 }
 
-void BatchEngine::Start() {
-  if (started_) return;
-  started_ = true;
+Status BatchEngine::Start() {
+  if (started_) return {};
   const std::size_t count = job_.paths.size();
-  if (count == 0) {
-    // Nothing to hand out: the batch is finished at once, reported from the event loop
-    // like any other end.
-    PostDrain();
-    return;
-  }
   const std::size_t threads = std::min<std::size_t>(workers_, count);
   threads_.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+  for (std::size_t t = 0; t < threads; ++t) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error& error) {
+      // Fewer workers than asked for still finish the batch; none cannot.
+      if (!threads_.empty()) break;
+      return Failure(failure_number::kOutOfMemory, error.what());
+    }
+  }
+  started_ = true;
+  // Nothing to hand out: the batch is finished at once, reported from the event loop like
+  // any other end.
+  if (count == 0) wakeup_->Signal();
+  return {};
 }
 
 void BatchEngine::Stop() {
@@ -102,12 +109,12 @@ void BatchEngine::Work() {
       const std::lock_guard<std::mutex> lock(mutex_);
       outcomes_[index] = outcome;
       // One wake-up at a time: the drain takes every entry that is ready when it runs.
-      if (index == committed_ && !drainPosted_) {
-        drainPosted_ = true;
+      if (index == committed_ && !wakeupPending_) {
+        wakeupPending_ = true;
         post = true;
       }
     }
-    if (post) PostDrain();
+    if (post) wakeup_->Signal();
   }
 }
 
@@ -120,10 +127,6 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index) const {
   const Status saved =
       imaging::EncodePicture(pict.value(), outputs_[index], kPicType, kQuality, kTiffColorDepth, kTiffCompression);
   return saved ? Outcome::kOk : Outcome::kFailed;
-}
-
-void BatchEngine::PostDrain() {
-  QMetaObject::invokeMethod(context_.get(), [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void BatchEngine::Drain() {
@@ -144,7 +147,7 @@ void BatchEngine::Drain() {
         break;
       }
       if (outcomes_[committed_] == Outcome::kPending) {
-        drainPosted_ = false;
+        wakeupPending_ = false;
         break;
       }
       index = committed_++;

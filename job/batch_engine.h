@@ -22,7 +22,6 @@
 // no list and no job state: those belong to the handlers.
 #pragma once
 
-#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +32,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "job/batch_wakeup.h"
+#include "platform/result.h"
 
 namespace picresize::job {
 
@@ -55,8 +57,9 @@ class BatchEngine {
   BatchEngine(const BatchEngine&) = delete;
   BatchEngine& operator=(const BatchEngine&) = delete;
 
-  // Starts the workers. Once only; later calls do nothing.
-  void Start();
+  // Starts the workers. Once only; later calls do nothing. Fails, having started nothing,
+  // only when the system gives not even one thread.
+  Status Start();
   // Stops a running batch and waits for its workers (see above). Idempotent.
   void Stop();
   // Started and neither finished nor stopped.
@@ -74,7 +77,6 @@ class BatchEngine {
   void Work();
   Outcome Handle(std::size_t index) const;
   bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
-  void PostDrain();
   void Drain();
   void JoinWorkers();
 
@@ -86,15 +88,15 @@ class BatchEngine {
   CommitHandler onCommit_;
   FinishHandler onFinish_;
 
-  // Receives the workers' wake-ups on the GUI thread; pending ones die with it.
-  std::unique_ptr<QObject> context_;
+  // Brings the GUI thread to Drain() when the next entry in list order is done.
+  std::unique_ptr<BatchWakeup> wakeup_;
 
   mutable std::mutex mutex_;
   std::condition_variable room_;  // the commit moved on, or the batch is stopping
   std::size_t next_ = 0;          // next entry to hand out
   std::size_t committed_ = 0;     // entries committed so far
   std::vector<Outcome> outcomes_;
-  bool drainPosted_ = false;
+  bool wakeupPending_ = false;
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // stopping_, read without the lock between load and save
 

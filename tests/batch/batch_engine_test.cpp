@@ -1,0 +1,284 @@
+// The batch engine over real folders and real JPEG files, with one worker and with eight.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "job/batch_engine.h"
+
+namespace picresize::job {
+namespace {
+
+constexpr double kW = 30;
+constexpr int kH = 40;
+
+using Commits = std::vector<std::pair<std::size_t, bool>>;
+
+QImage Filled(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  // Some detail, so the decoder has real work and a broken stretch shows.
+  for (int y = 0; y < height; y += 4) {
+    for (int x = 0; x < width; ++x) image.setPixelColor(x, y, colour.darker(130));
+  }
+  return image;
+}
+
+// The test thread is the engine's GUI thread: it needs an event loop.
+class BatchFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "picresize_batch_tests";
+      static char* argv[] = {name, nullptr};
+      static QCoreApplication app(argc, argv);
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    root_ = tmp_.path().toStdString();
+    dest_ = root_ + "/out";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dest_)));
+  }
+
+  std::string Jpeg(const std::string& rel, QColor colour = Qt::darkGreen, int w = 120, int h = 90) {
+    const std::string path = Place(rel);
+    EXPECT_TRUE(Filled(w, h, colour).save(QString::fromStdString(path), "JPG", 90)) << path;
+    return path;
+  }
+  std::string Png(const std::string& rel) {
+    const std::string path = Place(rel);
+    EXPECT_TRUE(Filled(50, 70, Qt::blue).save(QString::fromStdString(path), "PNG")) << path;
+    return path;
+  }
+  std::string Garbage(const std::string& rel) {
+    const std::string path = Place(rel);
+    std::ofstream(path) << "\xff\xd8\xff this is no picture";
+    return path;
+  }
+  std::string Place(const std::string& rel) {
+    const std::string path = root_ + "/" + rel;
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    return path;
+  }
+
+  // Runs a batch to its end on this thread's event loop.
+  Commits Run(std::vector<std::string> paths, const std::string& dest, unsigned workers) {
+    Commits commits;
+    bool finished = false;
+    QEventLoop loop;
+    BatchEngine engine(
+        BatchJob{std::move(paths), dest, kW, kH}, workers,
+        [&](std::size_t index, bool ok) { commits.emplace_back(index, ok); },
+        [&] {
+          finished = true;
+          loop.quit();
+        });
+    EXPECT_TRUE(engine.Start().ok());
+    RunLoopGuarded(loop);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(engine.Running());
+    return commits;
+  }
+
+  // A hang guard only: a batch of small pictures that is still running after this has hung.
+  static void RunLoopGuarded(QEventLoop& loop) {
+    bool hung = false;
+    QTimer::singleShot(120'000, &loop, [&] {
+      hung = true;
+      loop.quit();
+    });
+    loop.exec();
+    ASSERT_FALSE(hung) << "the batch never finished";
+  }
+
+  // Every entry of a folder, hidden ones (a left temporary file) included.
+  static std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      names.insert(name.toStdString());
+    }
+    return names;
+  }
+
+  // The file decodes as a JPEG of exactly W × H; its mean colour comes back.
+  static QColor ExpectJpegOfTargetSize(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path;
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull()) << path << ": " << reader.errorString().toStdString();
+    EXPECT_EQ(image.size(), QSize(static_cast<int>(kW), kH)) << path;
+    if (image.isNull()) return {};
+    long r = 0, g = 0, b = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        r += c.red(), g += c.green(), b += c.blue();
+      }
+    }
+    const long n = static_cast<long>(image.width()) * image.height();
+    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
+  }
+
+  QTemporaryDir tmp_;
+  std::string root_, dest_;
+};
+
+class BatchEngineTest : public BatchFixture, public ::testing::WithParamInterface<unsigned> {};
+
+INSTANTIATE_TEST_SUITE_P(Workers, BatchEngineTest, ::testing::Values(1U, 8U),
+                         [](const auto& p) { return std::to_string(p.param) + "_workers"; });
+
+TEST_P(BatchEngineTest, ThreeReadablePicturesAreCommittedInOrderAndSavedAtTheTargetSize) {
+  const std::vector<std::string> paths = {Jpeg("src/a.jpg", Qt::red, 400, 300), Jpeg("src/b.JPG", Qt::green, 20, 20),
+                                          Jpeg("src/c.jpg", Qt::blue, 90, 300)};
+  EXPECT_EQ(Run(paths, dest_, GetParam()), (Commits{{0, true}, {1, true}, {2, true}}));
+  EXPECT_EQ(Entries(dest_), (std::set<std::string>{"a.jpg", "b.JPG", "c.jpg"}));
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/a.jpg").red(), 150);
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/b.JPG").green(), 150);
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/c.jpg").blue(), 150);
+}
+
+TEST_P(BatchEngineTest, FailuresAreMarkedAndNamesThatMeetAreAllKept) {
+  const std::vector<std::string> paths = {
+      Jpeg("src/first.jpg"),
+      Garbage("src/broken.jpg"),  // not decodable: not ok, nothing written
+      Png("src/really_a_png.jpg"),  // read by content: ok, and saved as a JPEG
+      Jpeg("src/x/same.jpg", Qt::red),
+      Jpeg("src/y/SAME.jpg", Qt::blue),
+      root_ + "/src/gone.jpg",  // vanished since it was listed
+      Jpeg("src/last.jpg"),
+  };
+  const Commits expected = {{0, true}, {1, false}, {2, true}, {3, true}, {4, true}, {5, false}, {6, true}};
+  EXPECT_EQ(Run(paths, dest_, GetParam()), expected);
+  EXPECT_EQ(Entries(dest_),
+            (std::set<std::string>{"first.jpg", "really_a_png.jpg", "same.jpg", "SAME (2).jpg", "last.jpg"}));
+  for (const char* name : {"first.jpg", "really_a_png.jpg", "last.jpg"}) ExpectJpegOfTargetSize(dest_ + "/" + name);
+  // The first in list order keeps the plain name.
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/same.jpg").red(), 150);
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/SAME (2).jpg").blue(), 150);
+}
+
+TEST_P(BatchEngineTest, AnEarlierRunsFileIsReplaced) {
+  const std::string path = Jpeg("src/a.jpg", Qt::red);
+  std::ofstream(dest_ + "/a.jpg") << "left by an earlier run";
+  EXPECT_EQ(Run({path}, dest_ + "/", GetParam()), (Commits{{0, true}}));
+  EXPECT_EQ(Entries(dest_), (std::set<std::string>{"a.jpg"}));
+  EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/a.jpg").red(), 150);
+}
+
+TEST_P(BatchEngineTest, EveryEntryUnreadableWritesNothing) {
+  const std::vector<std::string> paths = {Garbage("src/a.jpg"), Garbage("src/b.jpg"), Place("src/empty.jpg")};
+  std::ofstream(paths[2]).flush();
+  EXPECT_EQ(Run(paths, dest_, GetParam()), (Commits{{0, false}, {1, false}, {2, false}}));
+  EXPECT_TRUE(Entries(dest_).empty());
+}
+
+TEST_P(BatchEngineTest, AMissingDestinationFailsEveryEntryAndLeavesNothing) {
+  const std::vector<std::string> paths = {Jpeg("src/a.jpg"), Jpeg("src/b.jpg")};
+  EXPECT_EQ(Run(paths, root_ + "/missing", GetParam()), (Commits{{0, false}, {1, false}}));
+  EXPECT_EQ(Entries(root_), (std::set<std::string>{"out", "src"}));
+  EXPECT_TRUE(Entries(dest_).empty());
+  EXPECT_EQ(Entries(root_ + "/src"), (std::set<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_P(BatchEngineTest, AnEmptyListFinishesWithoutCommits) {
+  EXPECT_TRUE(Run({}, dest_, GetParam()).empty());
+}
+
+// Stopping from the first commit (the window closing) or destroying the engine after it.
+enum class StopBy { kStopInHandler, kDestroyAfterFirstCommit };
+
+class BatchEngineStopTest : public BatchFixture, public ::testing::WithParamInterface<std::pair<unsigned, StopBy>> {};
+
+TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) {
+  const auto [workers, stopBy] = GetParam();
+  std::vector<std::string> paths;
+  const std::size_t count = 60;
+  for (std::size_t i = 0; i < count; ++i) paths.push_back(Jpeg("src/p" + std::to_string(i) + ".jpg", Qt::darkCyan, 800, 600));
+
+  Commits commits;
+  bool finished = false;
+  QEventLoop loop;
+  std::unique_ptr<BatchEngine> engine;
+  engine = std::make_unique<BatchEngine>(
+      BatchJob{paths, dest_, kW, kH}, workers,
+      [&](std::size_t index, bool ok) {
+        commits.emplace_back(index, ok);
+        if (stopBy == StopBy::kStopInHandler) engine->Stop();
+        loop.quit();
+      },
+      [&] { finished = true; });
+  ASSERT_TRUE(engine->Start().ok());
+  // Hold the GUI thread, as a busy window would, until the workers have done all that they
+  // may do without a commit, and a little longer, so that an engine that ran ahead of the
+  // commit would show it in the files.
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.insert("p" + std::to_string(i) + ".jpg");
+  const auto written = [&] {
+    std::size_t n = 0;
+    for (const std::string& name : Entries(dest_)) n += names.count(name);
+    return n;
+  };
+  for (int tries = 0; written() < 2 * static_cast<std::size_t>(workers) && tries < 12'000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunLoopGuarded(loop);
+  if (stopBy == StopBy::kDestroyAfterFirstCommit) engine.reset();
+  // Anything still queued would come now.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+
+  // A stop in the handler ends the commits at once; a loop that merely quits lets the
+  // commit take what was ready, in order.
+  if (stopBy == StopBy::kStopInHandler) {
+    EXPECT_EQ(commits.size(), 1U);
+  }
+  for (std::size_t i = 0; i < commits.size(); ++i) EXPECT_EQ(commits[i], std::make_pair(i, true));
+  EXPECT_FALSE(finished);
+  if (engine) {
+    EXPECT_FALSE(engine->Running());
+  }
+
+  // The engine runs at most 2 × workers entries ahead of the commit, so entries from there
+  // on were never started, and the ones in flight were saved whole or not at all.
+  const std::size_t firstNeverStarted = commits.size() + 2 * static_cast<std::size_t>(workers);
+  ASSERT_LT(firstNeverStarted, count);
+  std::set<std::string> mayExist;
+  for (std::size_t i = 0; i < firstNeverStarted; ++i) mayExist.insert("p" + std::to_string(i) + ".jpg");
+  const std::set<std::string> left = Entries(dest_);
+  EXPECT_TRUE(left.count("p0.jpg"));
+  for (const std::string& name : left) {
+    EXPECT_TRUE(mayExist.count(name)) << name << " was written after the stop, or is a left temporary file";
+    ExpectJpegOfTargetSize(dest_ + "/" + name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, BatchEngineStopTest,
+                         ::testing::Values(std::pair{1U, StopBy::kStopInHandler}, std::pair{8U, StopBy::kStopInHandler},
+                                           std::pair{1U, StopBy::kDestroyAfterFirstCommit},
+                                           std::pair{8U, StopBy::kDestroyAfterFirstCommit}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.first) + "_workers_" +
+                                  (p.param.second == StopBy::kStopInHandler ? "stop" : "destroy");
+                         });
+
+}  // namespace
+}  // namespace picresize::job

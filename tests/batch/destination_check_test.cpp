@@ -1,0 +1,79 @@
+// The destination check over real folders: identity, not text, decides.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "job/destination_check.h"
+#include "platform/message_box.h"
+#include "platform/posix_folder_service.h"
+
+namespace picresize::job {
+namespace {
+
+class DestinationCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    root_ = tmp_.path().toStdString();
+    source_ = root_ + "/src";
+    MakeFolder(source_);
+    MakeFolder(source_ + "/sub");
+    MakeFolder(source_ + "/empty");
+    MakeFolder(root_ + "/other");
+    Touch(source_ + "/a.jpg");
+    Touch(source_ + "/sub/b.jpg");
+    ASSERT_EQ(::symlink(source_.c_str(), (root_ + "/link-to-src").c_str()), 0);
+    ASSERT_EQ(::symlink((source_ + "/sub").c_str(), (root_ + "/link-to-sub").c_str()), 0);
+  }
+  static void MakeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+  static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+  std::optional<SettingsRefusal> Check(const std::string& dest, const std::vector<std::string>& paths) {
+    return CheckDestination(folders_, dest, source_, paths);
+  }
+
+  QTemporaryDir tmp_;
+  std::string root_, source_;
+  PosixFolderService folders_;
+};
+
+TEST_F(DestinationCheckTest, RefusesEveryFolderThatHoldsAListedPicture) {
+  const std::vector<std::string> listed = {source_ + "/a.jpg", source_ + "/sub/b.jpg"};
+  const struct {
+    std::string dest;
+    bool refused;
+  } cases[] = {
+      {source_, true},
+      {source_ + "/", true},
+      {root_ + "/link-to-src", true},       // a link to the source folder
+      {source_ + "/sub", true},             // a listed picture's sub folder
+      {root_ + "/link-to-sub", true},
+      {source_ + "/sub/../sub", true},
+      {root_ + "/other", false},            // unrelated
+      {source_ + "/empty", false},          // inside the source, but holds no listed picture
+      {root_ + "/missing", false},          // cannot be identified: the saves fail instead
+  };
+  for (const auto& c : cases) {
+    const std::optional<SettingsRefusal> refusal = Check(c.dest, listed);
+    ASSERT_EQ(refusal.has_value(), c.refused) << c.dest;
+    if (refusal) {
+      EXPECT_EQ(refusal->prompt, QStringLiteral("保存文件夹不能是图片所在的文件夹！"));
+      EXPECT_EQ(refusal->style, kStyleInformation);
+      EXPECT_EQ(refusal->title, QStringLiteral("提示"));
+    }
+  }
+}
+
+TEST_F(DestinationCheckTest, TheSourceFolderIsRefusedEvenWhenOnlyItsSubFoldersHoldPictures) {
+  EXPECT_TRUE(Check(source_, {source_ + "/sub/b.jpg"}).has_value());
+  // A listed sub folder is refused without the source's help.
+  EXPECT_TRUE(CheckDestination(folders_, source_ + "/sub", "", {source_ + "/sub/b.jpg"}).has_value());
+  EXPECT_FALSE(CheckDestination(folders_, source_ + "/empty", "", {source_ + "/sub/b.jpg"}).has_value());
+}
+
+}  // namespace
+}  // namespace picresize::job

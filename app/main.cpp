@@ -1,1 +1,37 @@
-// placeholder until written
+// picresize: the window FrmProcess over the real services, until it is closed.
+#include <QApplication>
+#include <QIcon>
+
+#include "app/frm_process.h"
+#include "platform/posix_folder_service.h"
+#include "platform/qt_busy_pointer.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_folder_chooser.h"
+#include "platform/qt_message_box.h"
+#include "platform/qt_pixel_metrics.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("picresize"));
+  QApplication::setDesktopFileName(QStringLiteral("picresize"));
+  // The display name stays unset: Qt would append it to the window's caption.
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/picresize-16.png"), QSize(16, 16));
+  icon.addFile(QStringLiteral(":/icons/picresize-32.png"), QSize(32, 32));
+  QApplication::setWindowIcon(icon);
+
+  picresize::QtMessageBox messageBox;
+  picresize::QtFolderChooser folderChooser;
+  picresize::PosixFolderService folderService;
+  picresize::QtEventPump eventPump;
+  picresize::QtBusyPointer busyPointer;
+  picresize::QtPixelMetrics pixelMetrics;
+  picresize::app::FrmProcess window({messageBox, folderChooser, folderService, eventPump,
+                                     busyPointer, pixelMetrics});
+  messageBox.SetOwner(&window);
+  folderChooser.SetOwner(&window);
+  pixelMetrics.SetWindow(&window);
+  window.setWindowIcon(icon);
+  window.show();
+  return QApplication::exec();
+}

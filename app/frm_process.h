@@ -1,0 +1,84 @@
+// FrmProcess: the program's one window, with its controls, the job state and the handlers.
+//
+// Built with its services (message box, folder chooser, folder service, event pump, busy
+// pointer, pixel metrics) so that every handler runs in a test. The handlers stay thin:
+// they read the controls into a value, call job code and write the outcome back. A passing
+// settings check ends in StartBatch(), the batch's single entry point. Closing the window
+// raises the stop flag and never refuses the close. GUI thread only.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "app/frm_process_controls.h"
+#include "app/picture_list_model.h"
+#include "app/services.h"
+#include "job/process_state.h"
+#include "job/settings_check.h"
+
+namespace picresize::app {
+
+class WidgetLayoutTarget;
+
+class FrmProcess : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FrmProcess(const Services& services, QWidget* parent = nullptr);
+  ~FrmProcess() override;
+
+  const FrmProcessControls& controls() const { return controls_; }
+  PictureListModel& pictureList() { return pictureList_; }
+  const PictureListModel& pictureList() const { return pictureList_; }
+  job::ProcessState& processState() { return state_; }
+  const job::ProcessState& processState() const { return state_; }
+  const Services& services() const { return services_; }
+
+  // The chooser with `msg` as its title: the chosen folder, or empty on cancel.
+  QString GetBrowseFolder(const QString& msg);
+  // Lists the pictures of `fld` (and of its sub folders when the box is ticked). A folder
+  // that cannot be opened is reported and changes nothing.
+  void DetectPictureFiles(const QString& fld);
+  // Writes the status line from the job state.
+  void ShowStatusMsg();
+  // Where a passing settings check hands over: starts the batch with W and H.
+  void StartBatch(const job::BatchSettings& settings);
+
+  // The handlers, public so that tests can run them as a click would.
+  void cmdSetSourceFolder_Click();
+  void cmdSetDestFolder_Click();
+  void chkSelectSubFolder_Click();
+  void cmdProcess_Click();
+  void Timer1_Timer();
+
+ signals:
+  void batchRequested(double W, int H);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void Form_Load();
+  void Form_Resize();
+  void Form_Unload();
+
+  void ApplyStartSize();
+  void CentreOnScreen();
+  void AdoptFrame();
+
+  Services services_;
+  job::ProcessState state_;
+  PictureListModel pictureList_;
+  FrmProcessControls controls_;
+  std::unique_ptr<WidgetLayoutTarget> layout_;
+  QSize frameExtra_;           // what the window manager's frame adds to the client size
+  bool startSizeFramed_ = false;  // the start size was re-applied once the frame was known
+};
+
+}  // namespace picresize::app

@@ -1,0 +1,82 @@
+// FrmProcess: the handlers of the controls and the window operations they use.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <variant>
+
+#include "app/check_value.h"
+#include "app/frm_process.h"
+#include "app/window_texts.h"
+#include "job/discovery.h"
+#include "job/messages.h"
+#include "job/status_text.h"
+
+namespace picresize::app {
+
+QString FrmProcess::GetBrowseFolder(const QString& msg) {
+  return services_.folderChooser.ChooseFolder(msg);
+}
+
+void FrmProcess::cmdSetSourceFolder_Click() {
+  const QString folder = GetBrowseFolder(kChooserTitle);
+  controls_.txbSource->setText(folder);  // a cancel empties the box
+  if (!folder.isEmpty()) DetectPictureFiles(folder);
+}
+
+void FrmProcess::cmdSetDestFolder_Click() {
+  controls_.txbDest->setText(GetBrowseFolder(kChooserTitle));
+}
+
+void FrmProcess::chkSelectSubFolder_Click() {
+  // Only a tick counts: unticking, or a greyed box, leaves the list as it is.
+  const bool ticked =
+      FromQtCheckState(controls_.chkSelectSubFolder->checkState()) == CheckValue::Ticked;
+  const QString source = controls_.txbSource->text();
+  if (ticked && !source.isEmpty()) DetectPictureFiles(source);
+}
+
+void FrmProcess::DetectPictureFiles(const QString& fld) {
+  const bool includeSubFolders =
+      FromQtCheckState(controls_.chkSelectSubFolder->checkState()) == CheckValue::Ticked;
+  Result<std::vector<std::string>> found = job::DetectPictureFiles(
+      services_.folderService, QFile::encodeName(fld).toStdString(), includeSubFolders);
+  if (!found) {
+    services_.messageBox.Show(job::CannotOpenFolderMessage(fld), kStyleInformation,
+                              job::kMsgTitle);
+    return;
+  }
+  pictureList_.SetPaths(found.value());
+  constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  state_.intPictureCount =
+      static_cast<std::int32_t>(std::min(pictureList_.list().size(), kMaxCount));
+  ShowStatusMsg();
+  controls_.cmdProcess->setEnabled(true);
+}
+
+void FrmProcess::ShowStatusMsg() { controls_.lblStatusMsg->setText(job::StatusText(state_)); }
+
+void FrmProcess::Timer1_Timer() { ShowStatusMsg(); }
+
+void FrmProcess::cmdProcess_Click() {
+  const FrmProcessControls& c = controls_;
+  const job::SettingsTexts texts{c.txbSource->text(), c.txbDest->text(), c.txbWidth->text(),
+                                 c.txbHeight->text()};
+  const job::SettingsCheck check =
+      job::CheckSettings(texts, static_cast<std::int64_t>(pictureList_.list().size()));
+  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
+    services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
+    return;
+  }
+  StartBatch(std::get<job::BatchSettings>(check));
+}
+
+void FrmProcess::StartBatch(const job::BatchSettings& settings) {
+  emit batchRequested(settings.W, settings.H);
+}
+
+}  // namespace picresize::app

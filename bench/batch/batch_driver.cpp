@@ -1,0 +1,100 @@
+// batch_driver: one batch without a window, through exactly the code the window runs: the
+// destination check, the batch engine, and the commit of each entry into the picture list
+// and the job state on the event loop's thread.
+//
+//   batch_driver SOURCE DEST W H [WORKERS]
+//
+// SOURCE is a folder (its own pictures are listed, as discovery lists them) or a text file
+// with one picture path per line. WORKERS 0 or absent: one per core. Prints the summary
+// and "pictures=N failed=F seconds=S per_second=R workers=K"; the time runs from the start
+// of the batch to its last commit.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "job/batch_commit.h"
+#include "job/batch_engine.h"
+#include "job/destination_check.h"
+#include "job/discovery.h"
+#include "job/picture_list.h"
+#include "job/process_state.h"
+#include "platform/posix_folder_service.h"
+
+using namespace picresize;
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: batch_driver SOURCE DEST W H [WORKERS]\n");
+    return 2;
+  }
+  QCoreApplication app(argc, argv);
+  const std::string source = argv[1];
+  const std::string dest = argv[2];
+  const double W = std::atof(argv[3]);
+  const auto H = static_cast<std::int32_t>(std::atoi(argv[4]));
+  const unsigned workers = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 0U;
+
+  PosixFolderService folders;
+  std::vector<std::string> paths;
+  std::string sourceFolder;
+  if (IsFolder(source)) {
+    Result<std::vector<std::string>> found = job::DetectPictureFiles(folders, source, false);
+    if (!found) {
+      std::fprintf(stderr, "%s\n", found.failure().description.c_str());
+      return 1;
+    }
+    paths = std::move(found).value();
+    sourceFolder = source;
+  } else {
+    std::ifstream list(source);
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty()) paths.push_back(line);
+    }
+  }
+
+  if (const auto refusal = job::CheckDestination(folders, dest, sourceFolder, paths)) {
+    std::fprintf(stderr, "%s\n", refusal->prompt.toStdString().c_str());
+    return 1;
+  }
+
+  job::PictureList list;
+  list.SetPaths(paths);
+  job::ProcessState state;
+  state.intPictureCount = static_cast<std::int32_t>(list.size());
+
+  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0;
+  job::BeginBatch(state);
+  job::BatchEngine engine(
+      job::BatchJob{paths, dest, W, H}, workers,
+      [&](std::size_t index, bool ok) { list.SetText(index, job::CommitBatchEntry(state, index, list.at(index).text, ok)); },
+      [&] {
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        QCoreApplication::quit();
+      });
+  if (const Status started = engine.Start(); !started) {
+    std::fprintf(stderr, "%s\n", started.failure().description.c_str());
+    return 1;
+  }
+  QCoreApplication::exec();
+
+  std::printf("%s\n", job::BatchSummaryPrompt(state).toStdString().c_str());
+  std::printf("pictures=%d failed=%d seconds=%.3f per_second=%.1f workers=%u\n", state.intProcessedCount,
+              state.intErrorCount, seconds, seconds > 0 ? state.intProcessedCount / seconds : 0.0, engine.Workers());
+  return state.intErrorCount == 0 ? 0 : 1;
+}

@@ -1,5 +1,6 @@
-// Quantize: a picture reduced to a palette of at most `colours` entries (median cut, by
-// giflib), with one palette index per pixel. Any thread.
+// Quantize: a picture reduced to a palette of exactly `colours` entries, with one palette
+// index per pixel. A picture with no more colours than that keeps them exactly; others get
+// giflib's median cut. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include <QImageReader>
 
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "imaging/failures.h"
 #include "imaging/icc.h"
@@ -15,6 +17,32 @@
 namespace picresize::imaging {
 
 namespace {
+
+std::int64_t Le(const std::uint8_t* p, int bytes) {
+  std::int64_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | p[k];
+  return v;
+}
+
+std::int64_t Be32(const std::uint8_t* p) { return std::int64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// The size that the file's own header claims, read here because not every Qt reader tells
+// it before allocating. {0, 0} when the header is too short to say.
+std::pair<std::int64_t, std::int64_t> ClaimedSize(const std::uint8_t* d, std::size_t n, const char* format) {
+  const std::string f = format;
+  if (f == "png" && n >= 24) return {Be32(d + 16), Be32(d + 20)};
+  if (f == "gif" && n >= 10) return {Le(d + 6, 2), Le(d + 8, 2)};
+  if (f == "bmp" && n >= 26) {
+    if (Le(d + 14, 4) == 12) return {Le(d + 18, 2), Le(d + 20, 2)};  // the old OS/2 header
+    // A negative height means rows stored top-down.
+    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
+    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
+    return {std::int64_t{w} < 0 ? -std::int64_t{w} : w, std::int64_t{h} < 0 ? -std::int64_t{h} : h};
+  }
+  return {0, 0};
+}
+
+bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
 
 void SetAllocationLimitOnce() {
   static std::once_flag once;
@@ -26,6 +54,8 @@ void SetAllocationLimitOnce() {
 Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format) {
   SetAllocationLimitOnce();
   if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  const auto [cw, ch] = ClaimedSize(data, size, format);
+  if (!WithinLimits(cw, ch)) return TooLarge("图片超过像素上限");
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer;
   buffer.setData(bytes);
@@ -34,9 +64,7 @@ Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const c
   reader.setAutoTransform(true);
   const QSize claimed = reader.size();
   if (claimed.isValid()) {
-    const std::int64_t w = claimed.width();
-    const std::int64_t h = claimed.height();
-    if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) return TooLarge("图片超过像素上限");
+    if (!WithinLimits(claimed.width(), claimed.height())) return TooLarge("图片超过像素上限");
   }
   QImage image = reader.read();
   if (image.isNull()) return BadPicture(std::string(format) + ": " + reader.errorString().toStdString());

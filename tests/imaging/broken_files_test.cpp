@@ -1,0 +1,160 @@
+// Files that are no picture, or a damaged or hostile one: each fails with a reason, quickly,
+// in bounded memory, and nothing crashes or blocks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "imaging/picture_io.h"
+#include "platform/failure.h"
+#include "test_pictures.h"
+
+namespace picresize::testing {
+namespace {
+
+using imaging::LoadPicture;
+using imaging::LoadStretched;
+namespace fn = failure_number;
+
+Bytes Baseline() { return MakeJpeg(PhotoLike(64, 48)); }
+
+// Replaces the frame size in a JPEG's SOF segment.
+Bytes WithClaimedSize(Bytes jpeg, int width, int height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no SOF";
+  return jpeg;
+}
+
+// A progressive JPEG whose first scan (header and entropy data) is repeated `times` times.
+Bytes WithRepeatedScan(int times) {
+  Bytes jpeg = MakeJpeg(PhotoLike(64, 48), {.progressive = true});
+  std::size_t sos = 0;
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      sos = i;
+      break;
+    }
+  }
+  std::size_t end = sos + 2;
+  end += (jpeg[end] << 8 | jpeg[end + 1]);
+  while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0x00 && (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7))) ++end;
+  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(sos), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+  return out;
+}
+
+Bytes Half(Bytes b) {
+  b.resize(b.size() / 2);
+  return b;
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+Bytes PngClaiming(int width, int height) {
+  TempDir dir;
+  EXPECT_TRUE(imaging::EncodePicture(Uniform(8, 8, 3, 7), dir.file("p.png"), ".png", 80, 24, 6).ok());
+  Bytes png = ReadAll(dir.file("p.png"));
+  // IHDR's width and height follow the signature, the chunk length and its type.
+  for (int k = 0; k < 4; ++k) {
+    png[16 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(width >> (24 - 8 * k));
+    png[20 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(height >> (24 - 8 * k));
+  }
+  // A correct checksum, so that the reader believes the size.
+  const std::uint32_t crc = Crc32(&png[12], 17);
+  for (int k = 0; k < 4; ++k) png[29 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+  return png;
+}
+
+Bytes BmpClaiming(int width, int height) {
+  Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) bmp.push_back(static_cast<std::uint8_t>(width >> (8 * k)));
+  for (int k = 0; k < 4; ++k) bmp.push_back(static_cast<std::uint8_t>(height >> (8 * k)));
+  for (int v : {1, 0, 24, 0}) bmp.push_back(static_cast<std::uint8_t>(v));
+  bmp.resize(70, 0);
+  return bmp;
+}
+
+struct Broken {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  int number;
+};
+
+void Put(const std::string& path, const Bytes& b) { WriteAll(path, b); }
+
+class BrokenFiles : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenFiles, FailWithAReason) {
+  const Broken& k = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("x.jpg");
+  k.make(path);
+  auto full = LoadPicture(path);
+  auto fast = LoadStretched(path, 300, 400);
+  ASSERT_FALSE(full.ok());
+  ASSERT_FALSE(fast.ok());
+  EXPECT_EQ(full.failure().number, k.number) << full.failure().description;
+  EXPECT_EQ(fast.failure().number, k.number) << fast.failure().description;
+  EXPECT_FALSE(full.failure().description.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenFiles,
+    ::testing::Values(
+        Broken{"missing", [](const std::string&) {}, fn::kFileNotFound},
+        Broken{"empty", [](const std::string& p) { Put(p, {}); }, fn::kBadFileFormat},
+        Broken{"not_a_picture", [](const std::string& p) { Put(p, {'h', 'e', 'l', 'l', 'o', '\n'}); }, fn::kBadFileFormat},
+        Broken{"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, fn::kBadFileFormat},
+        Broken{"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, fn::kBadFileFormat},
+        Broken{"truncated_baseline", [](const std::string& p) { Put(p, Half(Baseline())); }, fn::kBadFileFormat},
+        Broken{"truncated_progressive",
+               [](const std::string& p) { Put(p, Half(MakeJpeg(PhotoLike(64, 48), {.progressive = true}))); },
+               fn::kBadFileFormat},
+        Broken{"truncated_header", [](const std::string& p) { Bytes b = Baseline(); b.resize(40); Put(p, b); },
+               fn::kBadFileFormat},
+        Broken{"corrupt_after_soi",
+               [](const std::string& p) {
+                 Bytes b = {0xFF, 0xD8, 0xFF};
+                 for (int i = 0; i < 500; ++i) b.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+                 Put(p, b);
+               },
+               fn::kBadFileFormat},
+        Broken{"claims_65500_square", [](const std::string& p) { Put(p, WithClaimedSize(Baseline(), 65500, 65500)); },
+               fn::kBadFileFormat},
+        Broken{"claims_16000_square_truncated",
+               [](const std::string& p) { Put(p, WithClaimedSize(Baseline(), 16000, 16000)); }, fn::kBadFileFormat},
+        Broken{"progressive_claims_16000_square",
+               [](const std::string& p) {
+                 Put(p, WithClaimedSize(MakeJpeg(PhotoLike(64, 48), {.progressive = true}), 16000, 16000));
+               },
+               fn::kBadFileFormat},
+        Broken{"repeated_progressive_scan", [](const std::string& p) { Put(p, WithRepeatedScan(5000)); },
+               fn::kBadFileFormat},
+        Broken{"truncated_png", [](const std::string& p) { Put(p, Half(PngClaiming(8, 8))); }, fn::kBadFileFormat},
+        Broken{"png_claims_100000_wide", [](const std::string& p) { Put(p, PngClaiming(100000, 8)); }, fn::kOutOfMemory},
+        Broken{"bmp_claims_60000_square", [](const std::string& p) { Put(p, BmpClaiming(60000, 60000)); },
+               fn::kOutOfMemory},
+        Broken{"gif_header_only", [](const std::string& p) { Put(p, {'G', 'I', 'F', '8', '9', 'a', 1, 0}); },
+               fn::kBadFileFormat}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace picresize::testing

@@ -1,0 +1,249 @@
+// Loading by content: every JPEG kind, the other formats under a ".jpg" name, the EXIF
+// orientations, the ICC profile, and the fast path against the full decode.
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QImage>
+#include <QImageWriter>
+
+#include <thread>
+
+#include "imaging/jpeg_loader.h"
+#include "imaging/picture_io.h"
+#include "test_pictures.h"
+
+namespace picresize::testing {
+namespace {
+
+using imaging::EncodePicture;
+using imaging::LoadPicture;
+using imaging::LoadStretched;
+using imaging::Stretch;
+
+struct Kind {
+  const char* name;
+  JpegSpec spec;
+  bool grey;
+};
+
+class JpegKinds : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(JpegKinds, LoadsAndStretchesLikeTheFullDecode) {
+  const Kind& k = GetParam();
+  TempDir dir;
+  Picture source = PhotoLike(160, 120, 3);
+  if (k.grey) {
+    Picture g = Uniform(160, 120, 1, 0);
+    for (std::size_t i = 0; i < g.pixels.size(); ++i) g.pixels[i] = source.pixels[i * 3 + 1];
+    source = g;
+  }
+  const std::string path = dir.file(std::string(k.name) + ".jpg");
+  WriteAll(path, MakeJpeg(source, k.spec));
+
+  auto full = LoadPicture(path);
+  ASSERT_TRUE(full.ok()) << full.failure().description;
+  EXPECT_EQ(full.value().width, 160);
+  EXPECT_EQ(full.value().height, 120);
+  EXPECT_EQ(full.value().channels, k.grey ? 1 : 3);
+  EXPECT_GT(Psnr(full.value(), source), 30.0);
+
+  // Scaled in the decoder (1/2 here) and stretched on its planes.
+  auto fast = LoadStretched(path, 40, 30);
+  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  EXPECT_GT(Psnr(fast.value(), Stretch(full.value(), 40, 30)), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegKinds,
+    ::testing::Values(Kind{"baseline", {}, false}, Kind{"progressive", {.progressive = true}, false},
+                      Kind{"arithmetic", {.arithmetic = true}, false},
+                      Kind{"progressive_arithmetic", {.progressive = true, .arithmetic = true}, false},
+                      Kind{"restart_markers", {.restartRows = 1}, false},
+                      Kind{"full_chroma", {.subsample = false}, false}, Kind{"greyscale", {}, true},
+                      Kind{"greyscale_progressive", {.progressive = true}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct CmykCase {
+  const char* name;
+  CmykKind kind;
+  std::uint8_t ink[4];
+  std::uint32_t rgb;
+};
+
+class CmykFiles : public ::testing::TestWithParam<CmykCase> {};
+
+TEST_P(CmykFiles, ComeOutAsTheirColour) {
+  const CmykCase& k = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("cmyk.jpg");
+  WriteAll(path, MakeCmykJpeg(32, 16, k.ink, k.kind));
+  for (auto loaded : {LoadPicture(path), LoadStretched(path, 8, 4)}) {
+    ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+    ASSERT_EQ(loaded.value().channels, 3);
+    const std::uint32_t got = PixelAt(loaded.value(), 2, 2);
+    for (int shift : {16, 8, 0}) {
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((k.rgb >> shift) & 0xFF), 4)
+          << std::hex << got << " expected " << k.rgb;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inks, CmykFiles,
+    ::testing::Values(CmykCase{"plain_red", CmykKind::kPlain, {0, 255, 255, 0}, 0xFF0000},
+                      CmykCase{"adobe_inverted_red", CmykKind::kAdobeInverted, {0, 255, 255, 0}, 0xFF0000},
+                      CmykCase{"adobe_inverted_cyan", CmykKind::kAdobeInverted, {255, 0, 0, 0}, 0x00FFFF},
+                      CmykCase{"ycck_blue", CmykKind::kYcck, {255, 255, 0, 0}, 0x0000FF},
+                      CmykCase{"ycck_half_black", CmykKind::kYcck, {0, 0, 0, 128}, 0x7F7F7F}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(OtherFormats, AreRecognisedByContentUnderAJpgName) {
+  TempDir dir;
+  const Picture blocks = Blocks(3, 2, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0x808080});
+  for (const char* type : {".png", ".gif", ".bmp"}) {
+    const std::string path = dir.file(std::string("really") + (type + 1) + ".jpg");
+    ASSERT_TRUE(EncodePicture(blocks, path, type, 80, 24, 6).ok()) << type;
+    auto loaded = LoadPicture(path);
+    ASSERT_TRUE(loaded.ok()) << type << ": " << loaded.failure().description;
+    EXPECT_EQ(MaxDiff(loaded.value(), blocks), 0) << type;
+    auto stretched = LoadStretched(path, 3, 2);
+    ASSERT_TRUE(stretched.ok()) << type;
+    EXPECT_EQ(PixelAt(stretched.value(), 2, 1), 0x808080u) << type;
+  }
+}
+
+TEST(OtherFormats, TransparencyIsFlattenedOntoWhite) {
+  TempDir dir;
+  QImage image(4, 1, QImage::Format_ARGB32);
+  image.setPixel(0, 0, qRgba(0, 0, 0, 0));      // fully transparent
+  image.setPixel(1, 0, qRgba(255, 0, 0, 255));  // opaque red
+  image.setPixel(2, 0, qRgba(0, 0, 0, 128));    // half-transparent black
+  image.setPixel(3, 0, qRgba(0, 0, 255, 255));
+  const std::string path = dir.file("alpha.jpg");
+  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
+  auto loaded = LoadPicture(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+  EXPECT_EQ(PixelAt(loaded.value(), 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(loaded.value(), 1, 0), 0xFF0000u);
+  EXPECT_EQ(PixelAt(loaded.value(), 2, 0), 0x7F7F7Fu);
+  EXPECT_EQ(PixelAt(loaded.value(), 3, 0), 0x0000FFu);
+}
+
+// Stored blocks, 3 across and 2 down:  A B C / D E F.
+constexpr std::uint32_t A = 0xFF0000, B = 0x00FF00, C = 0x0000FF, D = 0xFFFF00, E = 0x00FFFF, F = 0xFF00FF;
+
+struct OrientationCase {
+  int orientation;
+  int cols;
+  std::vector<std::uint32_t> shown;  // the blocks as they are to be seen, row by row
+};
+
+class Orientations : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(Orientations, AreAppliedBeforeTheStretch) {
+  const OrientationCase& k = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("orient.jpg");
+  WriteAll(path, MakeJpeg(Blocks(3, 2, 16, {A, B, C, D, E, F}), {.quality = 95, .subsample = false, .orientation = k.orientation}));
+  const int rows = 6 / k.cols;
+  auto full = LoadPicture(path);
+  ASSERT_TRUE(full.ok()) << full.failure().description;
+  ASSERT_EQ(full.value().width, 16 * k.cols);
+  ASSERT_EQ(full.value().height, 16 * rows);
+  // One target pixel per block: the fast path turns its small result upright.
+  auto fast = LoadStretched(path, k.cols, rows);
+  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  for (int i = 0; i < 6; ++i) {
+    const int bx = i % k.cols, by = i / k.cols;
+    const std::uint32_t want = k.shown[static_cast<std::size_t>(i)];
+    for (std::uint32_t got : {PixelAt(full.value(), bx * 16 + 8, by * 16 + 8), PixelAt(fast.value(), bx, by)}) {
+      for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 12)
+            << "block " << i << ": " << std::hex << got << " expected " << want;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, Orientations,
+                         ::testing::Values(OrientationCase{1, 3, {A, B, C, D, E, F}},
+                                           OrientationCase{2, 3, {C, B, A, F, E, D}},  // mirrored
+                                           OrientationCase{3, 3, {F, E, D, C, B, A}},  // 180°
+                                           OrientationCase{4, 3, {D, E, F, A, B, C}},  // upside down
+                                           OrientationCase{5, 2, {A, D, B, E, C, F}},  // transposed
+                                           OrientationCase{6, 2, {D, A, E, B, F, C}},  // 90° clockwise
+                                           OrientationCase{7, 2, {F, C, E, B, D, A}},  // transverse
+                                           OrientationCase{8, 2, {C, F, B, E, A, D}}), // 90° counter-clockwise
+                         [](const auto& test) { return "orient" + std::to_string(test.param.orientation); });
+
+TEST(IccProfile, TravelsFromTheFileIntoEveryOutputThatCanHoldIt) {
+  TempDir dir;
+  const QByteArray qicc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  ASSERT_FALSE(qicc.isEmpty());
+  const Bytes icc(qicc.begin(), qicc.end());
+  const std::string path = dir.file("wide_gamut.jpg");
+  WriteAll(path, MakeJpeg(PhotoLike(64, 48), {.icc = icc}));
+  auto full = LoadPicture(path);
+  auto fast = LoadStretched(path, 30, 40);
+  ASSERT_TRUE(full.ok() && fast.ok());
+  EXPECT_EQ(full.value().iccProfile, icc);
+  EXPECT_EQ(fast.value().iccProfile, icc);
+  for (const char* type : {".jpg", ".png"}) {
+    const std::string out = dir.file(std::string("out") + type);
+    ASSERT_TRUE(EncodePicture(fast.value(), out, type, 80, 24, 6).ok());
+    auto again = LoadPicture(out);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value().iccProfile, icc) << type;
+  }
+}
+
+TEST(FastPath, StaysWithinTheQualityBoundOnAPhotoLikePicture) {
+  TempDir dir;
+  for (bool subsample : {true, false}) {
+    const std::string path = dir.file("photo.jpg");
+    WriteAll(path, MakeJpeg(PhotoLike(1600, 1200, 5), {.quality = 90, .subsample = subsample}));
+    auto full = LoadPicture(path);
+    auto fast = LoadStretched(path, 300, 400);
+    ASSERT_TRUE(full.ok() && fast.ok());
+    EXPECT_GE(Psnr(fast.value(), Stretch(full.value(), 300, 400)), 45.0) << "4:2:0 " << subsample;
+  }
+}
+
+TEST(FastPath, IsWithinOneLevelAtFullScale) {
+  // Targets too close to the picture's size for the decoder to scale: the planes (4:4:4) or
+  // libjpeg's upsampled rows (4:2:0) are stretched directly.
+  TempDir dir;
+  for (bool subsample : {true, false}) {
+    const std::string path = dir.file("pattern.jpg");
+    WriteAll(path, MakeJpeg(PhotoLike(400, 300, 9), {.subsample = subsample}));
+    auto full = LoadPicture(path);
+    ASSERT_TRUE(full.ok());
+    for (auto [w, h] : {std::pair{300, 400}, {250, 200}, {400, 300}}) {
+      ASSERT_EQ(imaging::ChooseJpegScaleDenom(400, 300, w, h, imaging::kDefaultJpegHeadroom), 1);
+      auto fast = LoadStretched(path, w, h);
+      ASSERT_TRUE(fast.ok());
+      EXPECT_LE(MaxDiff(fast.value(), Stretch(full.value(), w, h)), 1) << w << "x" << h << " 4:2:0 " << subsample;
+    }
+  }
+}
+
+TEST(FastPath, GivesTheSameResultOnEveryThread) {
+  TempDir dir;
+  const std::string path = dir.file("shared.jpg");
+  WriteAll(path, MakeJpeg(PhotoLike(640, 480, 2), {.progressive = true}));
+  auto once = LoadStretched(path, 300, 400);
+  ASSERT_TRUE(once.ok());
+  std::vector<Picture> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) {
+    threads.emplace_back([&path, &r] {
+      auto got = LoadStretched(path, 300, 400);
+      if (got.ok()) r = std::move(got.value());
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r.pixels, once.value().pixels);
+}
+
+}  // namespace
+}  // namespace picresize::testing

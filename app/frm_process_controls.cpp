@@ -64,9 +64,11 @@ void FrmProcess::CreateControls() {
   c.cmdSetDestFolder =
       Place(new QPushButton(kBrowseCaption, this), "cmdSetDestFolder", t::cmdSetDestFolder, m);
 
-  // Paths shown in the status line may hold "<": never read a text as markup.
+  // Paths shown in the status line may hold "<": never read a text as markup. A caption
+  // starts at its label's top edge, beside the box that it names.
   for (QLabel* label : {c.Label1, c.Label2, c.Label3, c.Label4, c.lblStatusMsg}) {
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
   for (QPushButton* browse : {c.cmdSetSourceFolder, c.cmdSetDestFolder}) {
     browse->setToolTip(kBrowseToolTip);

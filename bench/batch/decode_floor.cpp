@@ -6,7 +6,8 @@
 // W × H target, and does nothing else with the pixels. By default it takes the decoder's
 // planes as they come out of the inverse DCT (no upsampling, no colour conversion): the
 // least work any decode of the file at that scale can do. --rgb asks for RGB rows instead,
-// as a plain decoder would deliver them. Prints "pictures=N seconds=S per_second=R".
+// as a plain decoder would deliver them. Prints "pictures=N ... per_second=R scale=1/D", D
+// being the first picture's scale denominator.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,7 +34,7 @@ struct DecompressGuard {
 
 // Decodes one file; false when it cannot be read. libjpeg's own error handler ends the
 // program on a corrupt file, which is right for a benchmark's known-good inputs.
-bool Decode(const std::string& path, int width, int height, bool rgb, unsigned long& sink) {
+bool Decode(const std::string& path, int width, int height, bool rgb, unsigned long& sink, unsigned& denom) {
   const auto bytes = picresize::imaging::ReadPictureFile(path);
   if (!bytes) return false;
   jpeg_decompress_struct ci{};
@@ -47,6 +48,7 @@ bool Decode(const std::string& path, int width, int height, bool rgb, unsigned l
   ci.scale_denom = static_cast<unsigned>(picresize::imaging::ChooseJpegScaleDenom(
       static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), width, height,
       picresize::imaging::kDefaultJpegHeadroom));
+  denom = ci.scale_denom;
   if (rgb) {
     ci.out_color_space = JCS_RGB;
     jpeg_start_decompress(&ci);
@@ -101,20 +103,23 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   std::atomic<unsigned long> checksum{0};
+  std::atomic<unsigned> firstDenom{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < workers; ++t) {
     threads.emplace_back([&] {
       unsigned long sink = 0;
       for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-        if (!Decode(files[i], width, height, rgb, sink)) failed.fetch_add(1);
+        unsigned denom = 0;
+        if (!Decode(files[i], width, height, rgb, sink, denom)) failed.fetch_add(1);
+        if (i == 0) firstDenom.store(denom);
       }
       checksum.fetch_add(sink);
     });
   }
   for (std::thread& thread : threads) thread.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("pictures=%zu failed=%zu seconds=%.3f per_second=%.1f (checksum %lu)\n", files.size(), failed.load(),
-              seconds, static_cast<double>(files.size()) / seconds, checksum.load() % 7);
+  std::printf("pictures=%zu failed=%zu seconds=%.3f per_second=%.1f scale=1/%u (checksum %lu)\n", files.size(),
+              failed.load(), seconds, static_cast<double>(files.size()) / seconds, firstDenom.load(), checksum.load() % 7);
   return failed.load() == 0 ? 0 : 1;
 }

@@ -167,9 +167,7 @@ void BatchEngine::Drain() {
     finished_ = true;
   }
   draining_ = false;
-  // Last: the handler may destroy the engine.
-  const FinishHandler onFinish = onFinish_;
-  if (onFinish) onFinish();
+  if (onFinish_) onFinish_();
 }
 
 }  // namespace picresize::job

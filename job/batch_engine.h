@@ -17,9 +17,10 @@
 // It returns within the time of one picture. The destructor stops a running batch.
 //
 // Threads: construct, Start, Stop and destroy on the GUI thread. The handlers run there,
-// from its event loop, never inside Start or Stop. Stop() may be called from a handler;
-// the engine may be destroyed from onFinish, not from onCommit. Workers touch no widget,
-// no list and no job state: those belong to the handlers.
+// from its event loop, never inside Start or Stop. Stop() may be called from a handler,
+// and a handler may run a modal box (the summary); the engine must not be destroyed from
+// inside one of its handlers. Workers touch no widget, no list and no job state: those
+// belong to the handlers.
 #pragma once
 
 #include <atomic>

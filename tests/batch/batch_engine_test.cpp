@@ -202,6 +202,41 @@ TEST_P(BatchEngineTest, AnEmptyListFinishesWithoutCommits) {
   EXPECT_TRUE(Run({}, dest_, GetParam()).empty());
 }
 
+TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTheOther) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6; ++i) paths.push_back(Jpeg("src/p" + std::to_string(i) + ".jpg"));
+  // "+i" when the handler of entry i begins, "-i" when it returns.
+  std::vector<std::string> events;
+  bool finished = false;
+  QEventLoop loop;
+  BatchEngine engine(
+      BatchJob{paths, dest_, kW, kH}, GetParam(),
+      [&](std::size_t index, bool ok) {
+        events.push_back("+" + std::to_string(index));
+        EXPECT_TRUE(ok);
+        if (index == 0) {
+          // Like a modal box: the other workers finish meanwhile and wake the GUI thread.
+          QEventLoop nested;
+          QTimer::singleShot(200, &nested, &QEventLoop::quit);
+          nested.exec();
+        }
+        events.push_back("-" + std::to_string(index));
+      },
+      [&] {
+        finished = true;
+        loop.quit();
+      });
+  ASSERT_TRUE(engine.Start().ok());
+  RunLoopGuarded(loop);
+  ASSERT_TRUE(finished);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    expected.push_back("+" + std::to_string(i));
+    expected.push_back("-" + std::to_string(i));
+  }
+  EXPECT_EQ(events, expected);
+}
+
 // Stopping from the first commit (the window closing) or destroying the engine after it.
 enum class StopBy { kStopInHandler, kDestroyAfterFirstCommit };
 

@@ -1,10 +1,15 @@
 // AreaStretcher: the area-average stretch of a picture that arrives row by row.
 //
-// Feed the source's rows in order (interleaved, `channels` 8-bit samples per pixel); each
-// is averaged horizontally into a row of the target width at once, then added with its
-// vertical weights into the target rows it covers. So only the target (as floats) and one
-// row are held, never the whole source: the decoder's rows can stream through it. Uniform
-// in gives uniform out and the mean survives, because both axes' weights sum to 1.
+// Feed the source's rows in order (interleaved, `channels` 8-bit samples per pixel), so a
+// decoder's rows can stream through it and the whole source is never held. Two orders of
+// the same separable sums, picked by their cost for the sizes at hand:
+//  - vertical first (the usual case of a shrink): each source row is added, with its
+//    vertical weight, into the few target rows that cover it, kept at source width; a
+//    target row is averaged horizontally as soon as its last source row is in. The adds
+//    run over contiguous samples (vectorised), the horizontal pass only over target rows.
+//  - horizontal first (a source much wider than tall going the other way): each source
+//    row is averaged horizontally at once, then added into the target rows that cover it.
+// Uniform in gives uniform out and the mean survives, because both axes' weights sum to 1.
 // One instance per picture and thread.
 #pragma once
 
@@ -30,13 +35,22 @@ class AreaStretcher {
   void RoundInto(std::uint8_t* out) const;
 
  private:
+  // Averages `src` (srcWidth·channels samples of type T) horizontally into `out`.
+  template <typename T>
+  void Horizontal(const T* src, float* out) const;
+  void AddRowVerticalFirst(const std::uint8_t* row, int y);
+  void AddRowHorizontalFirst(const std::uint8_t* row, int y);
+
   int channels_;
   AxisWeights xs_;
   AxisWeights ys_;
-  std::vector<float> row_;   // the current source row averaged horizontally
-  std::vector<float> acc_;   // the target
+  bool verticalFirst_;
+  std::vector<float> row_;    // horizontal first: the current source row, averaged
+  std::vector<float> ring_;   // vertical first: the open target rows at source width
+  int ringRows_ = 0;
+  std::vector<float> acc_;    // the target
   int nextRow_ = 0;
-  int firstOpen_ = 0;        // the first target row that later source rows can still touch
+  int firstOpen_ = 0;         // the first target row that later source rows can still touch
 };
 
 // Rounds an average to the nearest 8-bit value.

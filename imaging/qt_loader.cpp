@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -26,12 +27,32 @@ std::int64_t Le(const std::uint8_t* p, int bytes) {
 
 std::int64_t Be32(const std::uint8_t* p) { return std::int64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
+// The logical screen and the first frame's extent of a GIF: Qt's reader allocates a canvas
+// of the larger of the two without consulting its allocation limit.
+std::pair<std::int64_t, std::int64_t> GifClaimedSize(const std::uint8_t* d, std::size_t n) {
+  if (n < 13) return {0, 0};
+  std::int64_t w = Le(d + 6, 2), h = Le(d + 8, 2);
+  std::size_t at = 13;
+  if (d[10] & 0x80) at += 3 * (std::size_t{2} << (d[10] & 7));  // the global colour table
+  // Extensions come before the frame: each is a label and data blocks up to an empty one.
+  while (at < n && d[at] == 0x21) {
+    at += 2;
+    while (at < n && d[at] != 0) at += std::size_t{d[at]} + 1;
+    ++at;
+  }
+  if (at + 9 < n && d[at] == 0x2C) {
+    w = std::max(w, Le(d + at + 1, 2) + Le(d + at + 5, 2));
+    h = std::max(h, Le(d + at + 3, 2) + Le(d + at + 7, 2));
+  }
+  return {w, h};
+}
+
 // The size that the file's own header claims, read here because not every Qt reader tells
 // it before allocating. {0, 0} when the header is too short to say.
 std::pair<std::int64_t, std::int64_t> ClaimedSize(const std::uint8_t* d, std::size_t n, const char* format) {
   const std::string f = format;
   if (f == "png" && n >= 24) return {Be32(d + 16), Be32(d + 20)};
-  if (f == "gif" && n >= 10) return {Le(d + 6, 2), Le(d + 8, 2)};
+  if (f == "gif") return GifClaimedSize(d, n);
   if (f == "bmp" && n >= 26) {
     if (Le(d + 14, 4) == 12) return {Le(d + 18, 2), Le(d + 20, 2)};  // the old OS/2 header
     // A negative height means rows stored top-down.

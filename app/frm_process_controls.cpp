@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "app/check_value.h"
 #include "app/control_table.h"
 #include "app/frm_process.h"
+#include "app/picture_list_view.h"
 #include "app/twips.h"
 #include "app/window_texts.h"
 
@@ -58,7 +58,7 @@ void FrmProcess::CreateControls() {
   c.cmdProcess->setEnabled(false);  // discovery enables it
   c.cmdSetSourceFolder = Place(new QPushButton(kBrowseCaption, this), "cmdSetSourceFolder",
                                t::cmdSetSourceFolder, m);
-  c.lstPictureList = Place(new QListView(this), "lstPictureList", t::lstPictureList, m);
+  c.lstPictureList = Place(new PictureListView(this), "lstPictureList", t::lstPictureList, m);
   c.txbSource = Place(MakeTextBox(this, {}, true), "txbSource", t::txbSource, m);
   c.txbDest = Place(MakeTextBox(this, {}, true), "txbDest", t::txbDest, m);
   c.cmdSetDestFolder =
@@ -82,11 +82,7 @@ void FrmProcess::CreateControls() {
   c.Label3->setBuddy(c.txbWidth);
   c.Label4->setBuddy(c.txbHeight);
 
-  QListView* list = c.lstPictureList;
-  list->setModel(&pictureList_);
-  list->setUniformItemSizes(true);  // keeps a list of 100,000 entries quick to lay out
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  c.lstPictureList->setModel(&pictureList_);
 
   c.Timer1 = new QTimer(this);
   c.Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -100,11 +100,13 @@ void FrmProcess::CreateControls() {
 
 void FrmProcess::ConnectHandlers() {
   const FrmProcessControls& c = controls_;
-  connect(c.cmdSetSourceFolder, &QPushButton::clicked, this, &FrmProcess::cmdSetSourceFolder_Click);
+  connect(c.cmdSetSourceFolder, &QPushButton::clicked, this,
+          &FrmProcess::cmdSetSourceFolder_Click);
   connect(c.cmdSetDestFolder, &QPushButton::clicked, this, &FrmProcess::cmdSetDestFolder_Click);
   connect(c.cmdProcess, &QPushButton::clicked, this, &FrmProcess::cmdProcess_Click);
   // The box's event comes with every change of its value, by a click or by code.
-  connect(c.chkSelectSubFolder, &QCheckBox::stateChanged, this, &FrmProcess::chkSelectSubFolder_Click);
+  connect(c.chkSelectSubFolder, &QCheckBox::stateChanged, this,
+          &FrmProcess::chkSelectSubFolder_Click);
   connect(c.Timer1, &QTimer::timeout, this, &FrmProcess::Timer1_Timer);
 }
 

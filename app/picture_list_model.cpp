@@ -18,9 +18,8 @@ int PictureListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant PictureListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= list_.size()) {
-    return {};
-  }
+  if (!index.isValid() || index.row() < 0) return {};
+  if (static_cast<std::size_t>(index.row()) >= list_.size()) return {};
   // A long path is cut at the list's edge; its tooltip shows it whole.
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
     return list_.at(static_cast<std::size_t>(index.row())).text;

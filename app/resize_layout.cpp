@@ -27,25 +27,29 @@ void RunResizeLayout(LayoutTarget& t) {
   if (W() < kMinWidth) Step(t, Item::Form, Prop::Width, kMinWidth);
   if (H() < kMinHeight) Step(t, Item::Form, Prop::Height, kMinHeight);
 
-  Step(t, Item::Frame1, Prop::Width, W() - 350.0f);                                       // 3
-  Step(t, Item::Frame1, Prop::Height, H() - get(Item::Frame1, Prop::Top) - 800.0f);        // 4
-  Step(t, Item::lstPictureList, Prop::Width, W() - 600.0f);                               // 5
+  // 3 to 8: the frame, the list and the status line follow the window's size.
+  Step(t, Item::Frame1, Prop::Width, W() - 350.0f);
+  Step(t, Item::Frame1, Prop::Height, H() - get(Item::Frame1, Prop::Top) - 800.0f);
+  Step(t, Item::lstPictureList, Prop::Width, W() - 600.0f);
   Step(t, Item::lstPictureList, Prop::Height,
-       H() - get(Item::lstPictureList, Prop::Top) - 850.0f);                              // 6
-  Step(t, Item::lblStatusMsg, Prop::Top, H() - 700.0f);                                   // 7
-  Step(t, Item::lblStatusMsg, Prop::Width, W() - 350.0f);                                 // 8
+       H() - get(Item::lstPictureList, Prop::Top) - 850.0f);
+  Step(t, Item::lblStatusMsg, Prop::Top, H() - 700.0f);
+  Step(t, Item::lblStatusMsg, Prop::Width, W() - 350.0f);
+
+  // 9, 10: the folder boxes take the room that their row's buttons leave.
   Step(t, Item::txbDest, Prop::Width,
-       W() - get(Item::txbDest, Prop::Left) - get(Item::cmdSetDestFolder, Prop::Width) -
-           300.0f);                                                                       // 9
+       W() - get(Item::txbDest, Prop::Left) - get(Item::cmdSetDestFolder, Prop::Width) - 300.0f);
   Step(t, Item::txbSource, Prop::Width,
        W() - get(Item::txbSource, Prop::Left) - get(Item::cmdSetSourceFolder, Prop::Width) -
-           get(Item::chkSelectSubFolder, Prop::Width) - 300.0f);                          // 10
+           get(Item::chkSelectSubFolder, Prop::Width) - 300.0f);
+
+  // 11 to 13: the buttons and the check box follow the boxes, as the boxes now read.
   Step(t, Item::cmdSetDestFolder, Prop::Left,
-       get(Item::txbDest, Prop::Left) + get(Item::txbDest, Prop::Width) + 80.0f);          // 11
+       get(Item::txbDest, Prop::Left) + get(Item::txbDest, Prop::Width) + 80.0f);
   Step(t, Item::chkSelectSubFolder, Prop::Left,
-       get(Item::txbSource, Prop::Left) + get(Item::txbSource, Prop::Width) + 80.0f);      // 12
+       get(Item::txbSource, Prop::Left) + get(Item::txbSource, Prop::Width) + 80.0f);
   Step(t, Item::cmdSetSourceFolder, Prop::Left,
-       get(Item::chkSelectSubFolder, Prop::Left) + get(Item::chkSelectSubFolder, Prop::Width)); // 13
+       get(Item::chkSelectSubFolder, Prop::Left) + get(Item::chkSelectSubFolder, Prop::Width));
 }
 
 }  // namespace picresize::app

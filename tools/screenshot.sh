@@ -35,8 +35,15 @@ mkdir -m 700 "$tmp/runtime"
 XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb "$picresize" 2>"$tmp/picresize.log" &
 app_pid=$!
 win=""
-find_window() { win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1); [ -n "$win" ]; }
-wait_for 30 find_window || { echo "the window did not appear" >&2; cat "$tmp/picresize.log"; exit 1; }
+find_window() {
+  win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)
+  [ -n "$win" ]
+}
+if ! wait_for 30 find_window; then
+  echo "the window did not appear" >&2
+  cat "$tmp/picresize.log"
+  exit 1
+fi
 sleep 1  # let the first paint land
 mkdir -p "$(dirname "$out")"
 import -window "$win" "$out"

@@ -151,7 +151,8 @@ TEST_F(FolderTest, SubFolderThatCannotBeReadIsSkipped) {
   ChooseSource(root);
   EXPECT_TRUE(messageBox.shown.empty());
   EXPECT_EQ(Entries(), (QStringList{In(QStringLiteral("a.JPG")), In(QStringLiteral("b.jpg")),
-                                    In(QStringLiteral("E/F/f.jpg")), In(QStringLiteral("Z/z.jpg"))}));
+                                    In(QStringLiteral("E/F/f.jpg")),
+                                    In(QStringLiteral("Z/z.jpg"))}));
   EXPECT_EQ(window->processState().intPictureCount, 4);
 }
 

@@ -60,7 +60,10 @@ XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS
 app_pid=$!
 
 win=""
-find_window() { win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1); [ -n "$win" ]; }
+find_window() {
+  win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)
+  [ -n "$win" ]
+}
 if ! wait_for 30 find_window; then
   echo "FAIL: no window named \"$caption\" appeared"
   cat "$tmp/picresize.log"

@@ -12,7 +12,7 @@
 namespace picresize::app {
 
 FrmProcess::FrmProcess(const Services& services, QWidget* parent)
-    : QWidget(parent), services_(services), pictureList_(this) {
+    : QWidget(parent), services_(services) {
   setWindowTitle(kCaption);
   CreateControls();
   layout_ = std::make_unique<WidgetLayoutTarget>(*this, controls_, services_.pixelMetrics);

@@ -152,12 +152,10 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     p.height = static_cast<int>(ci.output_height);
     p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
     const std::size_t stride = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.channels);
-    p.pixels.resize(stride * static_cast<std::size_t>(p.height));
-    std::uint8_t* next = p.pixels.data();
-    ReadRows(dec, [&](const std::uint8_t* row) {
-      std::copy(row, row + stride, next);
-      next += stride;
-    });
+    // Reserved, not filled: memory is touched only as rows decode, so a small file that
+    // claims a large picture and then ends costs little.
+    p.pixels.reserve(stride * static_cast<std::size_t>(p.height));
+    ReadRows(dec, [&](const std::uint8_t* row) { p.pixels.insert(p.pixels.end(), row, row + stride); });
     // Every row is in: what follows the picture data (or a missing end marker) cannot
     // change it, so the decompression is not finished.
     KeepFittingProfile(p, std::move(icc));

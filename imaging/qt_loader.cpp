@@ -63,7 +63,7 @@ std::pair<std::int64_t, std::int64_t> ClaimedSize(const std::uint8_t* d, std::si
   return {0, 0};
 }
 
-bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxQtPixels; }
 
 void SetAllocationLimitOnce() {
   static std::once_flag once;
@@ -89,7 +89,7 @@ Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const c
   }
   QImage image = reader.read();
   if (image.isNull()) return BadPicture(std::string(format) + ": " + reader.errorString().toStdString());
-  if (static_cast<std::int64_t>(image.width()) * image.height() > kMaxPixels) return TooLarge("图片超过像素上限");
+  if (!WithinLimits(image.width(), image.height())) return TooLarge("图片超过像素上限");
 
   Picture p;
   p.width = image.width();

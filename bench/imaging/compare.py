@@ -13,6 +13,7 @@ JPEG) is measured and taken off, so the peers are timed at their most favourable
     compare.py BENCH_BINARY OUTDIR ROUNDS FOLDER...
 """
 import glob
+import math
 import os
 import re
 import statistics
@@ -21,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 W, H = 300, 400
 
@@ -38,7 +39,14 @@ def pillow(path, out):
         im.draft("RGB", (W, H))
         im = im.convert("RGB").resize((W, H), Image.BOX)
         im.save(out, "JPEG", quality=80)
-    return (time.perf_counter() - t0) * 1000
+    return (time.perf_counter() - t0) * 1000, im
+
+
+def psnr(a, b):
+    """PSNR of two RGB images of one size, in dB."""
+    sq = ImageStat.Stat(ImageChops.difference(a, b)).sum2
+    mse = sum(sq) / (3 * a.size[0] * a.size[1])
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
 
 
 def peers(path, scale, out):
@@ -68,7 +76,7 @@ def main():
         files = sorted(glob.glob(os.path.join(folder, "*.jpg")))
         if not files:
             continue
-        res = subprocess.run([binary, "--rounds", str(rounds), "--out", outdir] + files,
+        res = subprocess.run([binary, "--rounds", str(rounds), "--out", outdir, "--dump", outdir] + files,
                              check=True, capture_output=True, text=True).stdout
         ours = {}
         for line in res.splitlines():
@@ -76,11 +84,15 @@ def main():
             if m:
                 ours[m.group(1)] = (int(m.group(2)), float(m.group(3)), float(m.group(4)), float(m.group(5)))
         times = {f: {"djpeg": [], "vips": [], "magick": [], "pillow": []} for f in files}
+        pillow_psnr = {}
         for _ in range(rounds):
             for f in files:
                 for name, cmd in peers(f, f"1/{ours[f][0]}", out).items():
                     times[f][name].append(max(0.0, timed(cmd) - start[name]))
-                times[f]["pillow"].append(pillow(f, out))
+                ms, result = pillow(f, out)
+                times[f]["pillow"].append(ms)
+                with Image.open(os.path.join(outdir, os.path.basename(f) + ".ref.ppm")) as ref:
+                    pillow_psnr[f] = psnr(result, ref.convert("RGB"))
 
         print(f"\n{folder}  (ms per picture, one core, median of {rounds})")
         print(f"{'file':10} {'scale':>5} {'ours':>7} {'floor':>7} {'djpeg':>7} {'vips':>7} {'magick':>7} "
@@ -107,6 +119,9 @@ def main():
               + ", ".join(f"{k} / ours = {mean[k] / mean['ours']:.2f}" for k in ("vips", "magick", "pillow")))
         print(f"PSNR of ours against the exact area average of the full decode: "
               f"mean {statistics.mean(psnrs):.2f} dB, min {min(psnrs):.2f} dB (bound: >= 50 mean, >= 45 each)")
+        pp = list(pillow_psnr.values())
+        print(f"PSNR of Pillow (draft + BOX, before its encode) against the same: "
+              f"mean {statistics.mean(pp):.2f} dB, min {min(pp):.2f} dB")
 
 
 if __name__ == "__main__":

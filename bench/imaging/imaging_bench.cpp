@@ -2,9 +2,11 @@
 // own decode at the same DCT scale (the floor), one core, side by side in one run; and the
 // PSNR of the fast path against the exact area average of the full decode.
 //
-//   imaging_bench [--headroom H] [--rounds N] [--width W] [--height H] [--out DIR] FILE...
+//   imaging_bench [--headroom H] [--rounds N] [--width W] [--height H] [--out DIR]
+//                 [--dump DIR] FILE...
 //
-// Prints one line per file and a summary; the figures are medians over the rounds.
+// Prints one line per file and a summary; the figures are medians over the rounds. --dump
+// writes each exact reference as DIR/<file name>.ref.ppm, for comparing the peers.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   double headroom = kDefaultJpegHeadroom;
   int rounds = 5, width = 300, height = 400;
   std::string out = "/tmp";
+  std::string dump;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
     else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
+    else if (a == "--dump" && i + 1 < argc) dump = argv[++i];
     else files.push_back(a);
   }
   double sumOurs = 0, sumFloor = 0, sumPsnr = 0, minPsnr = 1e9;
@@ -93,6 +97,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const Picture reference = Stretch(exact.value(), width, height);
+    if (!dump.empty() && reference.channels == 3) {
+      const std::string name = dump + "/" + f.substr(f.rfind('/') + 1) + ".ref.ppm";
+      if (std::FILE* ppm = std::fopen(name.c_str(), "wb")) {
+        std::fprintf(ppm, "P6\n%d %d\n255\n", reference.width, reference.height);
+        std::fwrite(reference.pixels.data(), 1, reference.pixels.size(), ppm);
+        std::fclose(ppm);
+      }
+    }
     const int denom = ChooseJpegScaleDenom(exact.value().width, exact.value().height, width, height, headroom);
     std::vector<double> ours, floor;
     double psnr = 0;

@@ -102,6 +102,11 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out) 
       for (int r = 0; r < feed; ++r) s.AddRow(rowPointers[k][static_cast<std::size_t>(r)]);
     }
   }
+  for (int c = 0; c < n; ++c) {
+    if (stretchers[static_cast<std::size_t>(c)].rowsAdded() != static_cast<int>(ci.comp_info[c].downsampled_height)) {
+      throw JpegError("decoder delivered too few rows");
+    }
+  }
 
   const std::size_t pixels = static_cast<std::size_t>(tw) * static_cast<std::size_t>(th);
   if (n == 1) {

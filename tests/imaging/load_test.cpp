@@ -22,7 +22,7 @@ using imaging::Stretch;
 
 struct Kind {
   const char* name;
-  JpegSpec spec;
+  JpegRecipe recipe;
   bool grey;
 };
 
@@ -38,7 +38,7 @@ TEST_P(JpegKinds, LoadsAndStretchesLikeTheFullDecode) {
     source = g;
   }
   const std::string path = dir.file(std::string(k.name) + ".jpg");
-  WriteAll(path, MakeJpeg(source, k.spec));
+  WriteAll(path, MakeJpeg(source, k.recipe));
 
   auto full = LoadPicture(path);
   ASSERT_TRUE(full.ok()) << full.failure().description;

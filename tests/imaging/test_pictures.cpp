@@ -30,7 +30,7 @@ Picture PhotoLike(int width, int height, unsigned seed) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      // Sky-like gradient, a hill with a hard edge, a textured patch, small speckles.
+      // Sky-like gradient, a hill with a hard edge, a textured patch, small dots.
       double r = 90 + 120 * v + 20 * std::sin(9 * u);
       double g = 130 + 60 * std::cos(5 * u + 3 * v);
       double b = 200 - 110 * v;
@@ -110,24 +110,24 @@ struct Compressor {
 
 }  // namespace
 
-Bytes MakeJpeg(const Picture& pict, const JpegSpec& spec) {
+Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe) {
   Compressor c;
   c.ci.image_width = static_cast<JDIMENSION>(pict.width);
   c.ci.image_height = static_cast<JDIMENSION>(pict.height);
   c.ci.input_components = pict.channels;
   c.ci.in_color_space = pict.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c.ci);
-  jpeg_set_quality(&c.ci, spec.quality, TRUE);
-  if (pict.channels == 3 && !spec.subsample) c.ci.comp_info[0].h_samp_factor = c.ci.comp_info[0].v_samp_factor = 1;
-  if (spec.progressive) jpeg_simple_progression(&c.ci);
-  c.ci.arith_code = spec.arithmetic ? TRUE : FALSE;
-  c.ci.restart_in_rows = spec.restartRows;
+  jpeg_set_quality(&c.ci, recipe.quality, TRUE);
+  if (pict.channels == 3 && !recipe.subsample) c.ci.comp_info[0].h_samp_factor = c.ci.comp_info[0].v_samp_factor = 1;
+  if (recipe.progressive) jpeg_simple_progression(&c.ci);
+  c.ci.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  c.ci.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&c.ci, TRUE);
-  if (spec.orientation != 0) {
-    const Bytes exif = ExifWithOrientation(spec.orientation);
+  if (recipe.orientation != 0) {
+    const Bytes exif = ExifWithOrientation(recipe.orientation);
     jpeg_write_marker(&c.ci, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   }
-  if (!spec.icc.empty()) jpeg_write_icc_profile(&c.ci, spec.icc.data(), static_cast<unsigned>(spec.icc.size()));
+  if (!recipe.icc.empty()) jpeg_write_icc_profile(&c.ci, recipe.icc.data(), static_cast<unsigned>(recipe.icc.size()));
   const std::size_t stride = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.channels);
   while (c.ci.next_scanline < c.ci.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pict.pixels.data() + c.ci.next_scanline * stride);

@@ -19,7 +19,7 @@ Picture Uniform(int width, int height, int channels, std::uint8_t value);
 // A grid of blocks, each of its own colour from `colours` (R, G, B), `cols` across.
 Picture Blocks(int cols, int rows, int block, const std::vector<std::uint32_t>& colours);
 
-struct JpegSpec {
+struct JpegRecipe {
   int quality = 90;
   bool progressive = false;
   bool arithmetic = false;
@@ -28,8 +28,8 @@ struct JpegSpec {
   int orientation = 0;        // 0: no EXIF segment
   Bytes icc;
 };
-// A JPEG of an RGB or grey picture, written with libjpeg as `spec` says.
-Bytes MakeJpeg(const Picture& pict, const JpegSpec& spec = {});
+// A JPEG of an RGB or grey picture, written with libjpeg as `recipe` says.
+Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe = {});
 
 enum class CmykKind { kPlain, kAdobeInverted, kYcck };
 // A width × height CMYK JPEG of one ink setting (c, m, y, k: 255 = full ink).

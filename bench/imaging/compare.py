@@ -42,7 +42,7 @@ def pillow(path, out):
     return (time.perf_counter() - t0) * 1000, im
 
 
-def psnr(a, b):
+def psnr_db(a, b):
     """PSNR of two RGB images of one size, in dB."""
     sq = ImageStat.Stat(ImageChops.difference(a, b)).sum2
     mse = sum(sq) / (3 * a.size[0] * a.size[1])
@@ -92,7 +92,7 @@ def main():
                 ms, result = pillow(f, out)
                 times[f]["pillow"].append(ms)
                 with Image.open(os.path.join(outdir, os.path.basename(f) + ".ref.ppm")) as ref:
-                    pillow_psnr[f] = psnr(result, ref.convert("RGB"))
+                    pillow_psnr[f] = psnr_db(result, ref.convert("RGB"))
 
         print(f"\n{folder}  (ms per picture, one core, median of {rounds})")
         print(f"{'file':10} {'scale':>5} {'ours':>7} {'floor':>7} {'djpeg':>7} {'vips':>7} {'magick':>7} "

@@ -8,6 +8,7 @@
 #include "app/twips.h"
 #include "app/widget_layout_target.h"
 #include "app/window_texts.h"
+#include "job/batch_engine.h"
 
 namespace picresize::app {
 
@@ -22,7 +23,10 @@ FrmProcess::FrmProcess(const Services& services, QWidget* parent)
   controls_.txbWidth->setFocus();
 }
 
-FrmProcess::~FrmProcess() = default;
+FrmProcess::~FrmProcess() {
+  // The engine's workers end before the list and the job state go.
+  if (engine_) engine_->Stop();
+}
 
 void FrmProcess::Form_Load() {
   // The two picture boxes are no widgets here: the batch keeps the source picture and the
@@ -68,8 +72,10 @@ void FrmProcess::AdoptFrame() {
 void FrmProcess::Form_Resize() { RunResizeLayout(*layout_); }
 
 void FrmProcess::Form_Unload() {
-  // A running batch sees the flag after its next yield and ends; the close goes on.
+  // A running batch hands out no further entry and commits nothing more; the pictures in
+  // flight end before Stop returns, without a partial file. The close goes on.
   state_.blnStopProcess = true;
+  if (engine_) engine_->Stop();
 }
 
 void FrmProcess::resizeEvent(QResizeEvent* event) {

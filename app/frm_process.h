@@ -4,12 +4,16 @@
 // pointer, pixel metrics) so that every handler runs in a test. The handlers stay thin:
 // they read the controls into a value, call job code and write the outcome back. A passing
 // settings check ends in StartBatch(), the batch's single entry point. Closing the window
-// raises the stop flag and never refuses the close. GUI thread only.
+// raises the stop flag, stops a running batch and never refuses the close.
+//
+// The batch runs on the job layer's engine: its workers load, stretch and save, and the
+// window only commits each finished entry, in list order, on the GUI thread. GUI thread only.
 #pragma once
 
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <memory>
 
 #include "app/frm_process_controls.h"
@@ -17,6 +21,10 @@
 #include "app/services.h"
 #include "job/process_state.h"
 #include "job/settings_check.h"
+
+namespace picresize::job {
+class BatchEngine;
+}
 
 namespace picresize::app {
 
@@ -43,8 +51,14 @@ class FrmProcess : public QWidget {
   void DetectPictureFiles(const QString& fld);
   // Writes the status line from the job state.
   void ShowStatusMsg();
-  // Where a passing settings check hands over: starts the batch with W and H.
+  // Where a passing settings check hands over: refuses a destination that holds a listed
+  // picture, else starts the batch with W and H.
   void StartBatch(const job::BatchSettings& settings);
+
+  // Workers of the batches that start from now on; 0 (the default) means one per core.
+  void SetWorkers(unsigned workers) { workers_ = workers; }
+  // A batch has started and has neither finished nor been stopped.
+  bool BatchRunning() const;
 
   // The handlers, public so that tests can run them as a click would.
   void cmdSetSourceFolder_Click();
@@ -68,6 +82,10 @@ class FrmProcess : public QWidget {
   void Form_Resize();
   void Form_Unload();
 
+  void OnBatchCommit(std::size_t index, bool ok);
+  void OnBatchFinish();
+  void EnableBatchControls(bool enabled);
+
   void ApplyStartSize();
   void CentreOnScreen();
   void AdoptFrame();
@@ -79,6 +97,9 @@ class FrmProcess : public QWidget {
   std::unique_ptr<WidgetLayoutTarget> layout_;
   QSize frameExtra_;           // what the window manager's frame adds to the client size
   bool startSizeFramed_ = false;  // the start size was re-applied once the frame was known
+  unsigned workers_ = 0;
+  // Last, so that it is stopped before anything that its handlers touch goes away.
+  std::unique_ptr<job::BatchEngine> engine_;
 };
 
 }  // namespace picresize::app

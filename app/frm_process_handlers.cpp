@@ -75,8 +75,4 @@ void FrmProcess::cmdProcess_Click() {
   StartBatch(std::get<job::BatchSettings>(check));
 }
 
-void FrmProcess::StartBatch(const job::BatchSettings& settings) {
-  emit batchRequested(settings.W, settings.H);
-}
-
 }  // namespace picresize::app

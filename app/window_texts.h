@@ -40,3 +40,10 @@ inline const QStringList kHelpLines = {
 };
 
 }  // namespace picresize::app
+
+namespace picresize::app {
+
+// Shown (style 64, title "提示") with the system's reason when a batch cannot start.
+inline const QString kMsgBatchCannotStart = QStringLiteral("无法开始处理图片：");
+
+}  // namespace picresize::app

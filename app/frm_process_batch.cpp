@@ -1,0 +1,118 @@
+// FrmProcess: the batch. StartBatch hands the list to the engine, whose workers load,
+// stretch and save; the window commits each finished entry in list order and closes the
+// batch with the summary. Everything here runs on the GUI thread, from its event loop.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/frm_process.h"
+#include "app/window_texts.h"
+#include "job/batch_commit.h"
+#include "job/batch_engine.h"
+#include "job/destination_check.h"
+#include "job/messages.h"
+
+namespace picresize::app {
+namespace {
+
+// Selects `row` and brings it into view. Only the vertical position follows the batch:
+// where the user has scrolled a long path sideways, it stays.
+void Follow(QListView& view, const QModelIndex& row) {
+  QScrollBar* across = view.horizontalScrollBar();
+  const int x = across->value();
+  view.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+  view.scrollTo(row);
+  across->setValue(x);
+}
+
+}  // namespace
+
+bool FrmProcess::BatchRunning() const { return engine_ && engine_->Running(); }
+
+void FrmProcess::StartBatch(const job::BatchSettings& settings) {
+  emit batchRequested(settings.W, settings.H);
+  // The button is disabled while a batch runs; nothing else may start a second one.
+  if (BatchRunning()) return;
+
+  const job::PictureList& list = pictureList_.list();
+  std::vector<std::string> paths;
+  paths.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) paths.push_back(list.at(i).path);
+  const std::string dest = QFile::encodeName(controls_.txbDest->text()).toStdString();
+  const std::string source = QFile::encodeName(controls_.txbSource->text()).toStdString();
+  if (const auto refusal = job::CheckDestination(services_.folderService, dest, source, paths)) {
+    services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
+    return;
+  }
+
+  // The engine of the last batch finished long ago (its summary was closed); it goes here,
+  // outside its own handlers.
+  engine_ = std::make_unique<job::BatchEngine>(
+      job::BatchJob{std::move(paths), dest, settings.W, settings.H}, workers_,
+      [this](std::size_t index, bool ok) { OnBatchCommit(index, ok); },
+      [this] { OnBatchFinish(); });
+
+  const std::int32_t errorsBefore = state_.intErrorCount;
+  job::BeginBatch(state_);
+  controls_.cmdProcess->setEnabled(false);
+  EnableBatchControls(false);
+  controls_.Timer1->start();
+  // Busy with an arrow over this window only, for the whole batch: the window stays usable,
+  // and no override cursor is left behind by a batch that a close ends.
+  setCursor(Qt::BusyCursor);
+
+  if (const Status started = engine_->Start(); !started) {
+    engine_.reset();
+    state_.intErrorCount = errorsBefore;
+    controls_.Timer1->stop();
+    unsetCursor();
+    EnableBatchControls(true);
+    controls_.cmdProcess->setEnabled(true);  // the list is unchanged: it can be tried again
+    services_.messageBox.Show(
+        kMsgBatchCannotStart + QString::fromStdString(started.failure().description),
+        kStyleInformation, job::kMsgTitle);
+  }
+}
+
+void FrmProcess::EnableBatchControls(bool enabled) {
+  controls_.cmdSetDestFolder->setEnabled(enabled);
+  controls_.cmdSetSourceFolder->setEnabled(enabled);
+  controls_.chkSelectSubFolder->setEnabled(enabled);
+}
+
+void FrmProcess::OnBatchCommit(std::size_t index, bool ok) {
+  // A closing window has stopped the engine, which then commits nothing more; and the list
+  // cannot change under a batch, since everything that rebuilds it is disabled.
+  if (state_.blnStopProcess || index >= pictureList_.list().size()) return;
+  const QString shown = pictureList_.list().at(index).text;
+  pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, ok));
+  // Rows beyond a view's int range cannot be selected; their entries are still committed.
+  if (index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Follow(*controls_.lstPictureList, pictureList_.index(static_cast<int>(index)));
+  }
+}
+
+void FrmProcess::OnBatchFinish() {
+  if (state_.blnStopProcess) return;
+  // Timer1 goes on redrawing the status line while the box is open.
+  services_.messageBox.Show(job::BatchSummaryPrompt(state_), kStyleInformation, job::kMsgTitle);
+  if (state_.blnStopProcess) return;  // closed while the box was open: leave it be
+  EnableBatchControls(true);
+  controls_.Timer1->stop();
+  unsetCursor();
+  // cmdProcess stays disabled: the entries carry marks now, only a discovery lists paths.
+  // The finished engine's memory goes soon, but never from inside its own handler.
+  QTimer::singleShot(0, this, [this, finished = engine_.get()] {
+    if (engine_.get() == finished) engine_.reset();
+  });
+}
+
+}  // namespace picresize::app

@@ -1,6 +1,7 @@
 #include "job/batch_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,11 @@ constexpr std::string_view kPicType = ".jpg";
 constexpr int kQuality = 80;
 constexpr int kTiffColorDepth = 24;
 constexpr int kTiffCompression = 6;
+
+// How long one run of the commits may hold the GUI thread. Pictures that fail at once (or
+// small ones on many cores) are ready faster than the window can commit them; without a
+// limit the commits would never give the event loop back until the batch ends.
+constexpr std::chrono::milliseconds kDrainSlice{10};
 
 }  // namespace
 
@@ -135,10 +141,16 @@ void BatchEngine::Drain() {
   if (draining_) return;
   draining_ = true;
   const std::size_t count = job_.paths.size();
+  const auto sliceEnd = std::chrono::steady_clock::now() + kDrainSlice;
   bool done = false;
   for (;;) {
     std::size_t index = 0;
     bool ok = false;
+    if (std::chrono::steady_clock::now() >= sliceEnd) {
+      // The wake-up stays pending and comes back after the window's other events.
+      wakeup_->Signal();
+      break;
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) break;

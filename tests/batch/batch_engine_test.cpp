@@ -140,6 +140,30 @@ class BatchFixture : public ::testing::Test {
   std::string root_, dest_;
 };
 
+// Entries that fail at once are ready faster than a handler commits them. The commits must
+// still give the event loop back now and then, or the window would freeze until the end.
+TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
+  constexpr std::size_t kCount = 3000;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < kCount; ++i) paths.push_back(root_ + "/missing" + std::to_string(i) + ".jpg");
+  std::size_t commits = 0;
+  std::size_t otherEventAt = 0;  // commits made before an event posted at the first one ran
+  QEventLoop loop;
+  BatchEngine engine(
+      BatchJob{std::move(paths), dest_, kW, kH}, 4,
+      [&](std::size_t, bool) {
+        if (commits++ == 0) QTimer::singleShot(0, &loop, [&] { otherEventAt = commits; });
+        // A handler slower than the workers, as a window's commit is beside failing loads.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      },
+      [&] { loop.quit(); });
+  ASSERT_TRUE(engine.Start().ok());
+  RunLoopGuarded(loop);
+  EXPECT_EQ(commits, kCount);
+  EXPECT_GT(otherEventAt, 0u);
+  EXPECT_LT(otherEventAt, kCount);
+}
+
 class BatchEngineTest : public BatchFixture, public ::testing::WithParamInterface<unsigned> {};
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchEngineTest, ::testing::Values(1U, 8U),

@@ -1,9 +1,9 @@
-// ThreadSanitizer builds only. Qt paints through its own thread pool, and Qt's libraries are
-// not instrumented: the locks inside them are invisible to the sanitizer, which then reports
-// Qt's internal hand-overs between pool threads as races. Every race report with one of
-// Qt's libraries on a stack is silenced; the window code runs on one thread, so its own
-// code has nothing to race with here.
+// ThreadSanitizer builds only. Qt's libraries are not instrumented: the sanitizer sees
+// nothing of their atomics and futexes, only the calls they make into the C library
+// (malloc, free, memcpy), so it reports Qt's own hand-overs between its threads (its paint
+// pool) as races. Those calls made from inside Qt's libraries are not watched. Nothing
+// else is: a race on any access made by our code, whatever is on its stack, is reported.
 extern "C" const char* __tsan_default_suppressions() {
-  return "race:libQt6Core.so\n"
-         "race:libQt6Gui.so\n";
+  return "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n";
 }

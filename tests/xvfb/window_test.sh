@@ -18,58 +18,16 @@ if [ "${1:-}" != "--in-session" ]; then
 fi
 shift
 [ $# -ge 3 ] || { echo "usage: $0 PICRESIZE CLOSE-WINDOW OUT-DIR [DISPLAY]" >&2; exit 2; }
-picresize=$1 close_window=$2 out=$3 display=${4:-}
+picresize=$1 close_window=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 caption="图片处理 - Zerovane"
 mkdir -p "$out"
 tmp=$(mktemp -d)
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$here/session.sh"
+trap 'stop_session; rm -rf "$tmp"' EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-wait_for() {  # wait_for SECONDS COMMAND...: polls until the command succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-if [ -z "$display" ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$tmp/display" \
-    2>"$tmp/xvfb.log" &
-  xvfb_pid=$!
-  wait_for 20 test -s "$tmp/display" || { echo "Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-  display=":$(head -n 1 "$tmp/display")"
-fi
-export DISPLAY=$display
-echo "display $DISPLAY"
-
-mkdir -m 700 "$tmp/runtime"
-XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  "$picresize" 2>"$tmp/picresize.log" &
-app_pid=$!
-
-win=""
-find_window() {
-  win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)
-  [ -n "$win" ]
-}
-if ! wait_for 30 find_window; then
-  echo "FAIL: no window named \"$caption\" appeared"
-  cat "$tmp/picresize.log"
-  exit 1
-fi
-echo "ok: window $win \"$caption\" appeared"
+start_xvfb "${4:-}"
+start_program "$picresize" "$caption"
 
 info=$(xwininfo -id "$win")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
@@ -92,20 +50,5 @@ check "help lines, labels and button names through the accessibility bus" \
 import -window root "$out/window_test.png"
 check "screenshot $out/window_test.png" test -s "$out/window_test.png"
 
-check "close request delivered" "$close_window" "$win"
-gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-if wait_for 20 gone; then
-  status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  check "program ended with status 0 (was $status)" test "$status" -eq 0
-else
-  echo "FAIL: program still running after the close"
-  failures=$((failures + 1))
-fi
-
-if [ "$failures" -ne 0 ]; then
-  echo "--- picresize's output"; cat "$tmp/picresize.log"
-  exit 1
-fi
-echo "all checks passed"
+close_program "$close_window"
+finish

@@ -1,11 +1,44 @@
 #include "app/picture_list_view.h"
 
-namespace picresize::app {
+#include <QEvent>
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
 
-PictureListView::PictureListView(QWidget* parent) : QListView(parent) {
+#include "app/entry_width_delegate.h"
+#include "job/batch_commit.h"
+
+namespace picresize::app {
+namespace {
+
+// How many of the longest-looking rows are measured. Measuring a row costs microseconds,
+// far too much for every row of a long list; guessing which is widest costs nothing.
+constexpr std::size_t kMeasuredRows = 32;
+
+// A row's length in narrow characters: East Asian and other wide ones count twice. Only
+// used to pick the rows to measure.
+int LooksLong(const QString& text) {
+  int length = 0;
+  for (const QChar ch : text) length += ch.unicode() >= 0x1100 ? 2 : 1;
+  return length;
+}
+
+}  // namespace
+
+PictureListView::PictureListView(QWidget* parent)
+    : QListView(parent), widths_(new EntryWidthDelegate(this)) {
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setItemDelegate(widths_);
+}
+
+void PictureListView::reset() {
+  widths_->SetMinimumWidth(0);
+  if (model()) MeasureRows(0, model()->rowCount(rootIndex()) - 1);
+  QListView::reset();
 }
 
 void PictureListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -16,6 +49,47 @@ void PictureListView::dataChanged(const QModelIndex& topLeft, const QModelIndex&
     return;
   }
   QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void PictureListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  if (parent == rootIndex()) MeasureRows(start, end);
+  QListView::rowsInserted(parent, start, end);
+}
+
+void PictureListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    widths_->SetMinimumWidth(0);
+    if (model()) MeasureRows(0, model()->rowCount(rootIndex()) - 1);
+  }
+  QListView::changeEvent(event);
+}
+
+void PictureListView::MeasureRows(int first, int last) {
+  if (!model() || first > last) return;
+  using Candidate = std::pair<int, int>;  // (how long it looks, row)
+  std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> longest;
+  for (int row = first; row <= last; ++row) {
+    const int length = LooksLong(model()->index(row, 0, rootIndex()).data().toString());
+    if (longest.size() < kMeasuredRows) {
+      longest.emplace(length, row);
+    } else if (length > longest.top().first) {
+      longest.pop();
+      longest.emplace(length, row);
+    }
+  }
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  // A batch puts a mark and a blank in front of every path: the room is kept from the
+  // start, so that no commit has to lay the list out again.
+  const QFontMetrics metrics(option.font);
+  const int mark = std::max(metrics.horizontalAdvance(job::kMarkOk + QLatin1Char(' ')),
+                            metrics.horizontalAdvance(job::kMarkFailed + QLatin1Char(' ')));
+  int widest = widths_->MinimumWidth();
+  for (; !longest.empty(); longest.pop()) {
+    const QModelIndex row = model()->index(longest.top().second, 0, rootIndex());
+    widest = std::max(widest, widths_->NaturalSize(option, row).width() + mark);
+  }
+  widths_->SetMinimumWidth(widest);
 }
 
 }  // namespace picresize::app

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractListModel>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 
 #include "qt_application.h"
@@ -66,6 +68,43 @@ TEST(PictureListViewTest, RewritingAndSelectingEntriesDoesNotRelayTheWholeList) 
   view.setCurrentIndex(model.index(0));
   QCoreApplication::processEvents();
   EXPECT_GE(model.lookups, CountingModel::kRows);
+}
+
+// A long entry anywhere in the list can be scrolled into view whole, also once a batch has
+// put its mark in front, and also when it is wide for its wide characters rather than long.
+TEST(PictureListViewTest, EveryEntryIsAsWideAsTheWidestMarkedEntry) {
+  Application();
+  const QString longAscii = QStringLiteral("/home/me/Pictures/") + QString(120, QLatin1Char('a')) +
+                            QStringLiteral("/IMG_0001.jpg");
+  // Fewer characters than the many ASCII rows below, but wider on the screen.
+  const QString wideCjk = QStringLiteral("/照片/") + QString(100, QChar(0x6D77)) + QStringLiteral(".jpg");
+  QStringList rows;
+  for (int i = 0; i < 200; ++i) rows << QStringLiteral("/p/%1.jpg").arg(i);
+  for (int i = 0; i < 40; ++i) rows << QString(110, QLatin1Char('i'));  // long but narrow
+  rows.insert(50, longAscii);
+  rows.insert(120, wideCjk);
+  rows << QStringLiteral("/p/last.jpg");  // the row Qt would take every row's size from
+  QStringListModel model(rows);
+  app::PictureListView view;
+  view.setModel(&model);
+  view.resize(300, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QCoreApplication::processEvents();
+
+  const QFontMetrics metrics(view.font());
+  const QString mark = QString(QChar(0x00D7)) + QLatin1Char(' ');
+  for (const QString& text : {longAscii, wideCjk}) {
+    const int row = static_cast<int>(rows.indexOf(text));
+    const int needed = metrics.horizontalAdvance(mark + text);
+    EXPECT_GE(view.visualRect(model.index(row)).width(), needed) << row;
+    EXPECT_GE(view.horizontalScrollBar()->maximum() + view.viewport()->width(), needed) << row;
+  }
+
+  // A new list is measured again: short entries need no sideways scrolling.
+  model.setStringList({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

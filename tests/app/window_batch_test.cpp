@@ -230,6 +230,7 @@ TEST_P(BatchWorkersTest, MixedListGivesTheSameOutcomeWhateverTheWorkers) {
 struct FailAllCase {
   const char* name;
   bool missingDest;  // else the pictures are unreadable
+  friend void PrintTo(const FailAllCase& k, std::ostream* os) { *os << k.name; }
 };
 
 class BatchFailsEveryEntryTest : public BatchTest, public ::testing::WithParamInterface<FailAllCase> {};
@@ -286,6 +287,7 @@ struct RefusalCase {
   const char* name;
   const char* dest;  // relative to the temporary root
   bool subFolders;
+  friend void PrintTo(const RefusalCase& k, std::ostream* os) { *os << k.name; }
 };
 
 class BatchRefusalTest : public BatchTest, public ::testing::WithParamInterface<RefusalCase> {};

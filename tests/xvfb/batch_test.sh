@@ -16,6 +16,9 @@
 set -euo pipefail
 
 if [ "${1:-}" != "--in-session" ]; then
+  # A runtime folder of its own, so that the accessibility bus's socket is its own too and
+  # Xvfb tests can run side by side.
+  XDG_RUNTIME_DIR=$(mktemp -d) && export XDG_RUNTIME_DIR PICRESIZE_OWN_RUNTIME=$XDG_RUNTIME_DIR
   exec dbus-run-session -- "$0" --in-session "$@"
 fi
 shift

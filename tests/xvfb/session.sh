@@ -18,6 +18,7 @@ xvfb_pid="" app_pid="" win=""
 stop_session() {
   [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "${PICRESIZE_OWN_RUNTIME:-}" ] || rm -rf "$PICRESIZE_OWN_RUNTIME"
 }
 
 # start_xvfb [DISPLAY]: uses DISPLAY when given, else starts Xvfb on a free display.
@@ -38,9 +39,11 @@ start_xvfb() {
 # its window; sets $app_pid and $win.
 start_program() {
   local caption=$2
-  mkdir -p -m 700 "$tmp/runtime"
-  XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    "$1" 2>"$tmp/picresize.log" &
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -p -m 700 "$tmp/runtime"
+    export XDG_RUNTIME_DIR="$tmp/runtime"
+  fi
+  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" 2>"$tmp/picresize.log" &
   app_pid=$!
   find_window() {
     win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)

@@ -10,10 +10,13 @@
 #     program ends by itself with status 0.
 # Usage: window_test.sh PICRESIZE CLOSE-WINDOW OUT-DIR [DISPLAY]
 # Without DISPLAY it starts its own Xvfb on a free display. It runs inside its own D-Bus
-# session so that the accessibility bus is its own too.
+# session and runtime folder, so that the accessibility bus is its own too.
 set -euo pipefail
 
 if [ "${1:-}" != "--in-session" ]; then
+  # A runtime folder of its own, so that the accessibility bus's socket is its own too and
+  # Xvfb tests can run side by side.
+  XDG_RUNTIME_DIR=$(mktemp -d) && export XDG_RUNTIME_DIR PICRESIZE_OWN_RUNTIME=$XDG_RUNTIME_DIR
   exec dbus-run-session -- "$0" --in-session "$@"
 fi
 shift

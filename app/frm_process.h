@@ -68,6 +68,7 @@ class FrmProcess : public QWidget {
   void Timer1_Timer();
 
  signals:
+  // A passing settings check hands W and H to the batch (before the destination check).
   void batchRequested(double W, int H);
 
  protected:

@@ -30,6 +30,9 @@ inline const QString kDestBrowseName = QStringLiteral("选择保存文件夹");
 
 inline const QString kChooserTitle = QStringLiteral("请选择文件夹 ");
 
+// Shown (style 64, title "提示") with the system's reason when a batch cannot start.
+inline const QString kMsgBatchCannotStart = QStringLiteral("无法开始处理图片：");
+
 inline const QStringList kHelpLines = {
     QStringLiteral(".::使用帮助::."),
     QStringLiteral("1、先选择要处理的图片所在的文件夹（目前只能处理 .jpg 格式的图片文件）"),
@@ -38,12 +41,5 @@ inline const QStringList kHelpLines = {
     QStringLiteral("4、设置图片处理后的宽度和高度"),
     QStringLiteral("5、点击“处理图片”按钮开始处理图片"),
 };
-
-}  // namespace picresize::app
-
-namespace picresize::app {
-
-// Shown (style 64, title "提示") with the system's reason when a batch cannot start.
-inline const QString kMsgBatchCannotStart = QStringLiteral("无法开始处理图片：");
 
 }  // namespace picresize::app

@@ -17,13 +17,9 @@ import subprocess
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_tree import Atspi, find_window, walk
 
 TIMEOUT = float(os.environ.get("DRIVE_TIMEOUT", "60"))
-MAX_DEPTH = 14
 ROLES = {
     "button": Atspi.Role.PUSH_BUTTON,
     "check": Atspi.Role.CHECK_BOX,
@@ -42,32 +38,6 @@ def wait_for(what, probe):
             return found
         time.sleep(0.1)
     raise Failed(f"gave up waiting for {what}")
-
-
-def walk(node, depth=0):
-    yield node
-    if depth >= MAX_DEPTH:
-        return
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def windows():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None:
-            continue
-        for j in range(app.get_child_count()):
-            win = app.get_child_at_index(j)
-            if win is not None:
-                yield win
-
-
-def find_window(caption):
-    return next((w for w in windows() if w.get_name() == caption), None)
 
 
 def find(win, role, name=None):

@@ -12,35 +12,14 @@ import json
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-
-MAX_DEPTH = 12
+from atspi_tree import Atspi, find_window, walk
 
 
-def walk(node, depth=0):
-    yield node
-    if depth >= MAX_DEPTH:
-        return
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def find_window(caption, deadline):
+def wait_for_window(caption, deadline):
     while time.monotonic() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is None:
-                continue
-            for j in range(app.get_child_count()):
-                win = app.get_child_at_index(j)
-                if win is not None and win.get_name() == caption:
-                    return win
+        win = find_window(caption)
+        if win is not None:
+            return win
         time.sleep(0.2)
     return None
 
@@ -72,7 +51,7 @@ def main():
         expected = json.load(f)
     for key in ("texts", "buttons", "checkBoxes"):
         expected[key].sort()
-    win = find_window(expected["caption"], time.monotonic() + float(sys.argv[1]))
+    win = wait_for_window(expected["caption"], time.monotonic() + float(sys.argv[1]))
     if win is None:
         print("the window did not appear on the accessibility bus", file=sys.stderr)
         return 1

@@ -15,6 +15,19 @@ void ProgressMonitor(j_common_ptr cinfo) {
   if (d->input_scan_number > kMaxJpegScans) throw JpegError("too many progressive scans");
 }
 
+// Whether the scan being read is the file's last: a sequential file's single scan of every
+// component, or a progressive scan after which every coefficient has its final bit.
+bool InLastScan(j_decompress_ptr cinfo) {
+  if (!cinfo->progressive_mode) return cinfo->comps_in_scan == cinfo->num_components;
+  if (cinfo->coef_bits == nullptr) return false;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo->coef_bits[c][k] != 0) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +38,27 @@ JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
   progress_.progress_monitor = ProgressMonitor;
   info_.progress = &progress_;
   jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+  memFill_ = info_.src->fill_input_buffer;
+  info_.src->fill_input_buffer = FillPastEnd;
+  info_.client_data = this;
+}
+
+boolean JpegDecompressor::FillPastEnd(j_decompress_ptr cinfo) {
+  auto* self = static_cast<JpegDecompressor*>(cinfo->client_data);
+  // Inside the Huffman-coded data of the last scan (no marker segment being read), an end
+  // marker in place of the missing one is all that a file lacking it needs; should the scan
+  // still want bits, the decoder warns that it hit a marker, and the load fails. Anywhere
+  // else the memory source's end-of-file warning stands, and fails the load: the arithmetic
+  // decoder reads zeros past a marker without a warning, a marker segment cut short is lost
+  // data, and so are scans still to come.
+  if (!self->suppliedEnd_ && !cinfo->arith_code && cinfo->unread_marker == 0 && InLastScan(cinfo)) {
+    self->suppliedEnd_ = true;
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    cinfo->src->next_input_byte = kEnd;
+    cinfo->src->bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+  }
+  return self->memFill_(cinfo);
 }
 
 JpegDecompressor::~JpegDecompressor() {

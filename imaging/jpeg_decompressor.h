@@ -4,7 +4,8 @@
 // libjpeg's fatal errors, and the warnings that mean the picture cannot be shown in full
 // (data that ends early, a corrupt entropy segment), are thrown as JpegError; they never
 // leave imaging/ (every entry point catches them). A progressive file is stopped after
-// kMaxJpegScans scans and libjpeg's working memory is capped. The header's dimensions are
+// kMaxJpegScans scans and libjpeg's working memory is capped. A file that lacks only its
+// end marker loads in full. The header's dimensions are
 // checked against the limits before any pixel buffer exists. One instance per picture and
 // thread; not movable (libjpeg keeps pointers into it).
 #pragma once
@@ -35,10 +36,15 @@ class JpegDecompressor {
   bool InvertedCmyk() const { return info_.saw_Adobe_marker != 0; }
 
  private:
+  // The source's refill when the data has run out (see the .cpp).
+  static boolean FillPastEnd(j_decompress_ptr cinfo);
+
   jpeg_error_mgr error_{};
   jpeg_progress_mgr progress_{};
   jpeg_decompress_struct info_{};
   bool created_ = false;
+  boolean (*memFill_)(j_decompress_ptr) = nullptr;  // the memory source's own refill
+  bool suppliedEnd_ = false;
 };
 
 }  // namespace picresize::imaging

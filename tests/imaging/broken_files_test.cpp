@@ -54,6 +54,17 @@ Bytes WithRepeatedScan(int times) {
   return out;
 }
 
+// A progressive JPEG cut just before its last scan: what is there decodes, but a scan is lost.
+Bytes WithoutLastScan() {
+  Bytes jpeg = MakeJpeg(PhotoLike(64, 48), {.progressive = true});
+  std::size_t last = 0;
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+  }
+  jpeg.resize(last);
+  return jpeg;
+}
+
 Bytes Half(Bytes b) {
   b.resize(b.size() / 2);
   return b;
@@ -127,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"truncated_baseline", [](const std::string& p) { Put(p, Half(Baseline())); }, fn::kBadFileFormat},
         Broken{"truncated_progressive",
                [](const std::string& p) { Put(p, Half(MakeJpeg(PhotoLike(64, 48), {.progressive = true}))); },
+               fn::kBadFileFormat},
+        Broken{"progressive_without_last_scan", [](const std::string& p) { Put(p, WithoutLastScan()); },
                fn::kBadFileFormat},
         Broken{"truncated_header", [](const std::string& p) { Bytes b = Baseline(); b.resize(40); Put(p, b); },
                fn::kBadFileFormat},

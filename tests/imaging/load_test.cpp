@@ -63,6 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"greyscale_progressive", {.progressive = true}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Every scan is complete and only the end marker is missing: viewers show such a file in
+// full, and so must we.
+TEST(JpegWithoutEndMarker, LoadsInFull) {
+  TempDir dir;
+  const Picture source = PhotoLike(160, 120, 3);
+  for (const JpegRecipe& recipe : {JpegRecipe{}, JpegRecipe{.progressive = true}, JpegRecipe{.restartRows = 1}}) {
+    const Bytes whole = MakeJpeg(source, recipe);
+    ASSERT_EQ(whole[whole.size() - 2], 0xFF);
+    ASSERT_EQ(whole[whole.size() - 1], 0xD9);
+    const std::string withEnd = dir.file("with_end.jpg");
+    const std::string withoutEnd = dir.file("without_end.jpg");
+    WriteAll(withEnd, whole);
+    WriteAll(withoutEnd, Bytes(whole.begin(), whole.end() - 2));
+    auto expected = LoadPicture(withEnd);
+    auto full = LoadPicture(withoutEnd);
+    auto fast = LoadStretched(withoutEnd, 40, 30);
+    ASSERT_TRUE(expected.ok());
+    ASSERT_TRUE(full.ok()) << recipe.progressive << ": " << full.failure().description;
+    ASSERT_TRUE(fast.ok()) << recipe.progressive << ": " << fast.failure().description;
+    EXPECT_EQ(MaxDiff(full.value(), expected.value()), 0);
+    EXPECT_EQ(MaxDiff(fast.value(), LoadStretched(withEnd, 40, 30).value()), 0);
+  }
+}
+
 struct CmykCase {
   const char* name;
   CmykKind kind;

@@ -1,6 +1,8 @@
 #include "job/destination_check.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 
 #include "job/messages.h"
@@ -18,6 +20,15 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Where a listed file that is a link really lives: its final target, or empty when it is
+// no link (or a dangling one, which holds no picture to lose).
+std::string LinkTarget(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return {};
+  const std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? std::string() : target.native();
+}
+
 }  // namespace
 
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
@@ -33,11 +44,17 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
   }
   // A list of a million pictures comes from far fewer folders: each is identified once.
   std::unordered_set<std::string> seen;
-  for (const std::string& path : paths) {
-    std::string folder = FolderOf(path);
-    if (!seen.insert(folder).second) continue;
+  const auto holds = [&](const std::string& folder) {
+    if (!seen.insert(folder).second) return false;
     const Result<FolderId> id = folders.Identify(folder);
-    if (id && id.value() == dest.value()) return refusal;
+    return id && id.value() == dest.value();
+  };
+  for (const std::string& path : paths) {
+    if (holds(FolderOf(path))) return refusal;
+    // A save replaces the name in the destination, and with it the file a link points to.
+    if (const std::string target = LinkTarget(path); !target.empty() && holds(FolderOf(target))) {
+      return refusal;
+    }
   }
   return std::nullopt;
 }

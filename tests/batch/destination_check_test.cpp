@@ -75,5 +75,25 @@ TEST_F(DestinationCheckTest, TheSourceFolderIsRefusedEvenWhenOnlyItsSubFoldersHo
   EXPECT_FALSE(CheckDestination(folders_, source_ + "/empty", "", {source_ + "/sub/b.jpg"}).has_value());
 }
 
+// A listed picture that is a link to a file elsewhere lives in the link's target folder:
+// saving there would replace the picture itself.
+TEST_F(DestinationCheckTest, RefusesTheFolderThatALinkedPictureLivesIn) {
+  MakeFolder(root_ + "/album");
+  MakeFolder(root_ + "/album/deeper");
+  Touch(root_ + "/album/deeper/c.jpg");
+  ASSERT_EQ(::symlink("../other/a.jpg", (source_ + "/x.jpg").c_str()), 0);
+  Touch(root_ + "/other/a.jpg");
+  // A chain of links ends where the picture is.
+  ASSERT_EQ(::symlink((root_ + "/album/deeper/c.jpg").c_str(), (root_ + "/other/hop.jpg").c_str()), 0);
+  ASSERT_EQ(::symlink((root_ + "/other/hop.jpg").c_str(), (source_ + "/y.jpg").c_str()), 0);
+  const std::vector<std::string> listed = {source_ + "/x.jpg", source_ + "/y.jpg"};
+
+  EXPECT_TRUE(CheckDestination(folders_, root_ + "/other", "", {listed[0]}).has_value());
+  EXPECT_TRUE(CheckDestination(folders_, root_ + "/album/deeper", "", listed).has_value());
+  // The folder of a link in between holds no picture of the list.
+  EXPECT_FALSE(CheckDestination(folders_, root_ + "/other", "", {listed[1]}).has_value());
+  EXPECT_FALSE(CheckDestination(folders_, root_ + "/album", "", listed).has_value());
+}
+
 }  // namespace
 }  // namespace picresize::job

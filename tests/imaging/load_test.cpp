@@ -87,6 +87,36 @@ TEST(JpegWithoutEndMarker, LoadsInFull) {
   }
 }
 
+// Some phones write a baseline file whose scan header leaves the spectral selection at zero:
+// the data is whole and viewers show it, so it loads as the same picture.
+TEST(JpegWithZeroedScanParameters, LoadsAsThePicture) {
+  TempDir dir;
+  const Bytes whole = MakeJpeg(PhotoLike(160, 120, 3));
+  Bytes zeroed = whole;
+  std::size_t sos = 0;
+  for (std::size_t i = 2; i + 1 < zeroed.size(); ++i) {
+    if (zeroed[i] == 0xFF && zeroed[i + 1] == 0xDA) {
+      sos = i;
+      break;
+    }
+  }
+  ASSERT_NE(sos, 0u);
+  // Marker, length and component count, then two bytes per component: Ss, Se, Ah/Al follow.
+  const std::size_t ss = sos + 5 + 2 * std::size_t{zeroed[sos + 4]};
+  ASSERT_EQ(zeroed[ss + 1], 63);
+  zeroed[ss] = zeroed[ss + 1] = zeroed[ss + 2] = 0;
+  const std::string good = dir.file("good.jpg");
+  const std::string odd = dir.file("odd.jpg");
+  WriteAll(good, whole);
+  WriteAll(odd, zeroed);
+  auto full = LoadPicture(odd);
+  auto fast = LoadStretched(odd, 40, 30);
+  ASSERT_TRUE(full.ok()) << full.failure().description;
+  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  EXPECT_EQ(MaxDiff(full.value(), LoadPicture(good).value()), 0);
+  EXPECT_EQ(MaxDiff(fast.value(), LoadStretched(good, 40, 30).value()), 0);
+}
+
 struct CmykCase {
   const char* name;
   CmykKind kind;

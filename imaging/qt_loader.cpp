@@ -63,6 +63,49 @@ std::pair<std::int64_t, std::int64_t> ClaimedSize(const std::uint8_t* d, std::si
   return {0, 0};
 }
 
+// Whether the data that the header promises is all in the file, where that can be told
+// cheaply: Qt's GIF and BMP readers show a cut file with its missing part filled in, as if it
+// were whole. True when it cannot be told; the reader then decides.
+bool GifFirstFrameComplete(const std::uint8_t* d, std::size_t n) {
+  if (n < 13) return true;
+  std::size_t at = 13;
+  if (d[10] & 0x80) at += 3 * (std::size_t{2} << (d[10] & 7));
+  while (at < n && d[at] == 0x21) {
+    at += 2;
+    while (at < n && d[at] != 0) at += std::size_t{d[at]} + 1;
+    ++at;
+  }
+  if (at >= n) return false;
+  if (d[at] != 0x2C) return true;
+  if (n - at < 11) return false;
+  const std::uint8_t flags = d[at + 9];
+  at += 10;
+  if (flags & 0x80) at += 3 * (std::size_t{2} << (flags & 7));
+  ++at;  // the LZW code size; the data blocks follow, up to an empty one
+  while (at < n && d[at] != 0) at += std::size_t{d[at]} + 1;
+  return at < n;
+}
+
+bool BmpPixelsComplete(const std::uint8_t* d, std::size_t n, std::int64_t w, std::int64_t h) {
+  if (n < 30) return true;
+  const std::int64_t header = Le(d + 14, 4);
+  std::int64_t bits = 0, compression = 0;
+  if (header == 12) {
+    bits = Le(d + 24, 2);
+  } else {
+    if (n < 34) return true;
+    bits = Le(d + 28, 2);
+    compression = Le(d + 30, 4);
+  }
+  // Uncompressed rows (plain or with bit masks); run-length data has no fixed length.
+  if (compression != 0 && compression != 3 && compression != 6) return true;
+  if (w < 1 || h < 1) return true;
+  const std::int64_t stride = (w * bits + 31) / 32 * 4;
+  // The last row needs no padding.
+  const std::int64_t need = Le(d + 10, 4) + stride * (h - 1) + (w * bits + 7) / 8;
+  return static_cast<std::int64_t>(n) >= need;
+}
+
 bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxQtPixels; }
 
 void SetAllocationLimitOnce() {
@@ -77,6 +120,10 @@ Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const c
   if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
   const auto [cw, ch] = ClaimedSize(data, size, format);
   if (!WithinLimits(cw, ch)) return TooLarge("图片超过像素上限");
+  const std::string f = format;
+  if ((f == "gif" && !GifFirstFrameComplete(data, size)) || (f == "bmp" && !BmpPixelsComplete(data, size, cw, ch))) {
+    return BadPicture(f + ": 文件不完整");
+  }
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer;
   buffer.setData(bytes);

@@ -94,6 +94,14 @@ Bytes PngClaiming(int width, int height) {
   return png;
 }
 
+// A photo-like picture written as `type` (".gif", ".bmp"), then cut to half its length.
+Bytes HalfOf(const char* type) {
+  TempDir dir;
+  const std::string path = dir.file(std::string("p") + type);
+  EXPECT_TRUE(imaging::EncodePicture(PhotoLike(64, 48), path, type, 80, 24, 6).ok());
+  return Half(ReadAll(path));
+}
+
 Bytes BmpClaiming(int width, int height) {
   Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
   for (int k = 0; k < 4; ++k) bmp.push_back(static_cast<std::uint8_t>(width >> (8 * k)));
@@ -162,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"repeated_progressive_scan", [](const std::string& p) { Put(p, WithRepeatedScan(5000)); },
                fn::kBadFileFormat},
         Broken{"truncated_png", [](const std::string& p) { Put(p, Half(PngClaiming(8, 8))); }, fn::kBadFileFormat},
+        Broken{"truncated_gif", [](const std::string& p) { Put(p, HalfOf(".gif")); }, fn::kBadFileFormat},
+        Broken{"truncated_bmp", [](const std::string& p) { Put(p, HalfOf(".bmp")); }, fn::kBadFileFormat},
         Broken{"png_claims_100000_wide", [](const std::string& p) { Put(p, PngClaiming(100000, 8)); }, fn::kOutOfMemory},
         Broken{"bmp_claims_60000_square", [](const std::string& p) { Put(p, BmpClaiming(60000, 60000)); },
                fn::kOutOfMemory},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -23,6 +24,20 @@ constexpr int kTiffCompression = 6;
 // limit the commits would never give the event loop back until the batch ends.
 constexpr std::chrono::milliseconds kDrainSlice{10};
 
+// One worker's working memory grows with the canvas: the stretch's open rows, the result
+// and the encoder's buffers take about 12 bytes a canvas pixel (a 100-megapixel canvas,
+// the largest the settings allow, takes some 1.2 GB). All workers together stay within
+// this, so a large target runs on fewer cores instead of exhausting memory.
+constexpr double kBytesPerCanvasPixel = 12;
+constexpr double kWorkersMemoryBytes = 4.0 * 1024 * 1024 * 1024;
+
+unsigned WorkersThatFit(unsigned wanted, int width, int height) {
+  const double perWorker =
+      std::max(1.0, kBytesPerCanvasPixel * std::max(width, 1) * static_cast<double>(std::max(height, 1)));
+  const double fit = std::max(1.0, std::floor(kWorkersMemoryBytes / perWorker));
+  return fit < wanted ? static_cast<unsigned>(fit) : wanted;
+}
+
 }  // namespace
 
 unsigned BatchEngine::DefaultWorkers() {
@@ -34,7 +49,7 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
     : job_(std::move(job)),
       outputs_(job::OutputPaths(job_.destination, job_.paths)),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
-      workers_(workers == 0 ? DefaultWorkers() : workers),
+      workers_(WorkersThatFit(workers == 0 ? DefaultWorkers() : workers, canvasWidth_, job_.H)),
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),

@@ -52,7 +52,8 @@ class BatchEngine {
   using CommitHandler = std::function<void(std::size_t index, bool ok)>;
   using FinishHandler = std::function<void()>;
 
-  // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
+  // `workers` 0 means DefaultWorkers(); a large target gets fewer, so that all workers
+  // together stay within a few gigabytes. Output names are fixed here, before any work.
   BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish);
   ~BatchEngine();
   BatchEngine(const BatchEngine&) = delete;

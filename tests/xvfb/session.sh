@@ -1,6 +1,16 @@
 # Shared by the Xvfb tests (sourced, not run): checks, waits, the X server, the program.
 # Expects $tmp (a scratch folder the caller removes) and sets $display, $app_pid, $win.
 
+# in_own_session "$@": the first time through, runs the calling script again inside a D-Bus
+# session and a runtime folder of its own (so the accessibility bus's socket is its own too,
+# and Xvfb tests can run side by side), with "--in-session" before its arguments; returns
+# when the script is already inside it.
+in_own_session() {
+  [ "${1:-}" != "--in-session" ] || return 0
+  XDG_RUNTIME_DIR=$(mktemp -d) && export XDG_RUNTIME_DIR PICRESIZE_OWN_RUNTIME=$XDG_RUNTIME_DIR
+  exec dbus-run-session -- "$0" --in-session "$@"
+}
+
 failures=0
 check() {  # check DESCRIPTION COMMAND...
   local what=$1; shift

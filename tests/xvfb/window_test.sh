@@ -13,20 +13,15 @@
 # session and runtime folder, so that the accessibility bus is its own too.
 set -euo pipefail
 
-if [ "${1:-}" != "--in-session" ]; then
-  # A runtime folder of its own, so that the accessibility bus's socket is its own too and
-  # Xvfb tests can run side by side.
-  XDG_RUNTIME_DIR=$(mktemp -d) && export XDG_RUNTIME_DIR PICRESIZE_OWN_RUNTIME=$XDG_RUNTIME_DIR
-  exec dbus-run-session -- "$0" --in-session "$@"
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/session.sh"
+in_own_session "$@"
 shift
 [ $# -ge 3 ] || { echo "usage: $0 PICRESIZE CLOSE-WINDOW OUT-DIR [DISPLAY]" >&2; exit 2; }
 picresize=$1 close_window=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
 caption="图片处理 - Zerovane"
 mkdir -p "$out"
 tmp=$(mktemp -d)
-. "$here/session.sh"
 trap 'stop_session; rm -rf "$tmp"' EXIT
 
 start_xvfb "${4:-}"

@@ -24,6 +24,7 @@
 
 namespace picresize::job {
 class BatchEngine;
+struct EntryResult;
 }
 
 namespace picresize::app {
@@ -83,7 +84,7 @@ class FrmProcess : public QWidget {
   void Form_Resize();
   void Form_Unload();
 
-  void OnBatchCommit(std::size_t index, bool ok);
+  void OnBatchCommit(std::size_t index, const job::EntryResult& result);
   void OnBatchFinish();
   void EnableBatchControls(bool enabled);
 

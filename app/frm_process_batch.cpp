@@ -57,7 +57,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   // outside its own handlers.
   engine_ = std::make_unique<job::BatchEngine>(
       job::BatchJob{std::move(paths), dest, settings.W, settings.H}, workers_,
-      [this](std::size_t index, bool ok) { OnBatchCommit(index, ok); },
+      [this](std::size_t index, const job::EntryResult& result) { OnBatchCommit(index, result); },
       [this] { OnBatchFinish(); });
 
   const std::int32_t errorsBefore = state_.intErrorCount;
@@ -88,12 +88,12 @@ void FrmProcess::EnableBatchControls(bool enabled) {
   controls_.chkSelectSubFolder->setEnabled(enabled);
 }
 
-void FrmProcess::OnBatchCommit(std::size_t index, bool ok) {
+void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result) {
   // A closing window has stopped the engine, which then commits nothing more; and the list
   // cannot change under a batch, since everything that rebuilds it is disabled.
   if (state_.blnStopProcess || index >= pictureList_.list().size()) return;
   const QString shown = pictureList_.list().at(index).text;
-  pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, ok));
+  pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
   if (index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     Follow(*controls_.lstPictureList, pictureList_.index(static_cast<int>(index)));

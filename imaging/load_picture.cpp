@@ -60,7 +60,9 @@ Result<Picture> LoadPicture(const std::string& path) {
   return DecodePicture(bytes.value().data(), bytes.value().size());
 }
 
-Result<Picture> LoadStretched(const std::string& path, int width, int height) {
+// TODO(engine): options.failOnWarning and options.abandon reach the decoders.
+Result<Picture> LoadStretched(const std::string& path, int width, int height, const LoadOptions& options) {
+  (void)options;
   auto bytes = ReadPictureFile(path);
   if (!bytes) return bytes.failure();
   return DecodeStretched(bytes.value().data(), bytes.value().size(), width, height);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace picresize::imaging {
@@ -15,6 +16,9 @@ struct Picture {
   int channels = 3;
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> iccProfile;  // empty when the file had none
+  // What the decoder warned of when a warning was allowed not to fail the load (see
+  // LoadOptions); empty otherwise.
+  std::string warning;
 
   bool empty() const { return width == 0 || height == 0; }
 };

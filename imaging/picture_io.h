@@ -3,6 +3,7 @@
 // All of them run on any thread and keep no state between calls; none shows anything.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,19 @@ Result<Picture> LoadPicture(const std::string& path);
 // source pixels it covers.
 Picture Stretch(const Picture& source, int width, int height);
 
+// How a load may end early or go on past a fault.
+struct LoadOptions {
+  // A decoder warning (data cut short, a corrupt segment) fails the load; when false the
+  // picture is kept as far as it decodes and the warning is left in Picture::warning.
+  bool failOnWarning = true;
+  // Once this reads true, the load gives up as soon as it can (the batch is stopping).
+  const std::atomic<bool>* abandon = nullptr;
+};
+
 // Load and stretch in one go, on the fast path (the decoder scales first where that keeps
 // the result within the quality bound). What the batch calls for every entry.
-Result<Picture> LoadStretched(const std::string& path, int width, int height);
+Result<Picture> LoadStretched(const std::string& path, int width, int height,
+                              const LoadOptions& options = {});
 
 // Encodes `pict` to `fileName` in the format `picType` names (".jpg", ".png", ".gif",
 // ".tiff", ".bmp", case counting; anything else fails with number 9 and writes nothing).

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -12,12 +14,6 @@
 
 namespace picresize::job {
 namespace {
-
-// What every output is saved as.
-constexpr std::string_view kPicType = ".jpg";
-constexpr int kQuality = 80;
-constexpr int kTiffColorDepth = 24;
-constexpr int kTiffCompression = 6;
 
 // How long one run of the commits may hold the GUI thread. Pictures that fail at once (or
 // small ones on many cores) are ready faster than the window can commit them; without a
@@ -38,6 +34,13 @@ unsigned WorkersThatFit(unsigned wanted, int width, int height) {
   return fit < wanted ? static_cast<unsigned>(fit) : wanted;
 }
 
+std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
+  if (!job.share.empty()) return job.share;
+  std::vector<std::size_t> all(job.paths.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
 }  // namespace
 
 unsigned BatchEngine::DefaultWorkers() {
@@ -47,14 +50,16 @@ unsigned BatchEngine::DefaultWorkers() {
 
 BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish)
     : job_(std::move(job)),
-      outputs_(job::OutputPaths(job_.destination, job_.paths)),
+      order_(HandledIndexes(job_)),
+      outputs_(job::OutputPaths(job_.destination, job_.paths,
+                                job_.typeExtension ? std::string_view(job_.save.picType) : std::string_view())),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
       workers_(WorkersThatFit(workers == 0 ? DefaultWorkers() : workers, canvasWidth_, job_.H)),
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
-      outcomes_(job_.paths.size(), Outcome::kPending) {}
+      slots_(order_.size()) {}
 
 BatchEngine::~BatchEngine() {
   Stop();
@@ -63,7 +68,7 @@ BatchEngine::~BatchEngine() {
 
 Status BatchEngine::Start() {
   if (started_) return {};
-  const std::size_t count = job_.paths.size();
+  const std::size_t count = order_.size();
   const std::size_t threads = std::min<std::size_t>(workers_, count);
   threads_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) {
@@ -105,32 +110,38 @@ void BatchEngine::JoinWorkers() {
 }
 
 void BatchEngine::Work() {
-  const std::size_t count = job_.paths.size();
+  const std::size_t count = order_.size();
   for (;;) {
-    std::size_t index = 0;
+    std::size_t position = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       room_.wait(lock, [&] { return stopping_ || next_ >= count || next_ < committed_ + lead_; });
       if (stopping_ || next_ >= count) return;
-      index = next_++;
+      position = next_++;
     }
 
     Outcome outcome = Outcome::kFailed;
+    std::string reason;
     try {
-      outcome = Handle(index);
-    } catch (const std::exception&) {
+      outcome = Handle(order_[position], reason);
+    } catch (const std::bad_alloc&) {
       // A picture too large for the memory left fails alone: it is marked as failed, and
       // the batch goes on with the next one.
       outcome = Outcome::kFailed;
+      reason = "内存不足";
+    } catch (const std::exception& error) {
+      outcome = Outcome::kFailed;
+      reason = error.what();
     }
     if (outcome == Outcome::kPending) return;  // abandoned: the batch is stopping
 
     bool post = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      outcomes_[index] = outcome;
+      slots_[position].outcome = outcome;
+      slots_[position].reason = std::move(reason);
       // One wake-up at a time: the drain takes every entry that is ready when it runs.
-      if (index == committed_ && !wakeupPending_) {
+      if (position == committed_ && !wakeupPending_) {
         wakeupPending_ = true;
         post = true;
       }
@@ -139,15 +150,27 @@ void BatchEngine::Work() {
   }
 }
 
-BatchEngine::Outcome BatchEngine::Handle(std::size_t index) const {
-  Result<imaging::Picture> pict = imaging::LoadStretched(job_.paths[index], canvasWidth_, job_.H);
+BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason) const {
+  imaging::LoadOptions options;
+  options.failOnWarning = job_.failOnWarning;
+  options.abandon = &abandon_;
+  Result<imaging::Picture> pict = imaging::LoadStretched(job_.paths[index], canvasWidth_, job_.H, options);
   // A stop that came during the load: the picture is not saved, so that closing the window
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
-  if (!pict) return Outcome::kFailed;
-  const Status saved =
-      imaging::EncodePicture(pict.value(), outputs_[index], kPicType, kQuality, kTiffColorDepth, kTiffCompression);
-  return saved ? Outcome::kOk : Outcome::kFailed;
+  if (!pict) {
+    reason = pict.failure().description;
+    return Outcome::kFailed;
+  }
+  const SaveSettings& save = job_.save;
+  const Status saved = imaging::EncodePicture(pict.value(), outputs_[index], save.picType, save.quality,
+                                              save.tiffColorDepth, save.tiffCompression);
+  if (!saved) {
+    reason = saved.failure().description;
+    return Outcome::kFailed;
+  }
+  reason = pict.value().warning;
+  return Outcome::kOk;
 }
 
 void BatchEngine::Drain() {
@@ -155,12 +178,12 @@ void BatchEngine::Drain() {
   // before it returns: the outer drain goes on with it afterwards.
   if (draining_) return;
   draining_ = true;
-  const std::size_t count = job_.paths.size();
+  const std::size_t count = order_.size();
   const auto sliceEnd = std::chrono::steady_clock::now() + kDrainSlice;
   bool done = false;
   for (;;) {
     std::size_t index = 0;
-    bool ok = false;
+    EntryResult result;
     if (std::chrono::steady_clock::now() >= sliceEnd) {
       // The wake-up stays pending and comes back after the window's other events.
       wakeup_->Signal();
@@ -173,15 +196,17 @@ void BatchEngine::Drain() {
         done = true;
         break;
       }
-      if (outcomes_[committed_] == Outcome::kPending) {
+      Slot& slot = slots_[committed_];
+      if (slot.outcome == Outcome::kPending) {
         wakeupPending_ = false;
         break;
       }
-      index = committed_++;
-      ok = outcomes_[index] == Outcome::kOk;
+      index = order_[committed_++];
+      result.ok = slot.outcome == Outcome::kOk;
+      result.reason = std::move(slot.reason);
     }
     room_.notify_all();
-    if (onCommit_) onCommit_(index, ok);
+    if (onCommit_) onCommit_(index, result);
   }
   if (!done || finished_) {
     draining_ = false;

@@ -3,10 +3,14 @@
 // Workers take the entries in list order and, for each, load the picture stretched to
 // W × H and save it as a JPEG of quality 80 under its output name (see output_names.h).
 // The thread that made the engine (the GUI thread, which must run a Qt event loop) gets
-// the entries back strictly in list order through `onCommit(index, ok)`, ok meaning that
-// the picture loaded AND its output was written; a picture that finishes early waits for
-// those before it. After the last entry `onFinish()` is called once. Whatever the number of
-// workers, the commits and the files are the same.
+// the entries back strictly in list order through `onCommit(index, result)`, result.ok
+// meaning that the picture loaded AND its output was written; a picture that finishes early
+// waits for those before it. After the last entry `onFinish()` is called once. Whatever the
+// number of workers, the commits and the files are the same.
+//
+// A job may name a share of its list (`share`): only those entries are handled and
+// committed, while every output name is still computed from the whole list, so runs over
+// disjoint shares together write exactly what one run over the whole list writes.
 //
 // Workers never run more than 2 × workers entries ahead of the commit, so a batch that is
 // stopped has written little beyond what its list shows, and memory stays bounded.
@@ -39,17 +43,41 @@
 
 namespace picresize::job {
 
+// How every output of a batch is saved: the save type table's type and its parameters.
+struct SaveSettings {
+  std::string picType = ".jpg";  // ".jpg", ".png", ".gif", ".tiff", ".bmp"; others fail each entry
+  int quality = 80;              // JPEG
+  int tiffColorDepth = 24;
+  int tiffCompression = 6;
+};
+
 // What one batch works on, taken when it starts.
 struct BatchJob {
   std::vector<std::string> paths;  // the list's pictures, raw paths, in list order
   std::string destination;         // the destination folder's text, raw bytes
   double W = 0;                    // target width, unrounded
   std::int32_t H = 0;              // target height
+  SaveSettings save{};
+  // Each output takes the save type's extension in place of the picture's own
+  // (p.jpg -> p.png). The window keeps the picture's own name.
+  bool typeExtension = false;
+  // A picture whose decoder warns (a cut-off or corrupt JPEG) fails; when false it is saved
+  // as far as it decodes and its entry is done, the warning kept as its reason.
+  bool failOnWarning = true;
+  // The entries this run handles, ascending list indexes; empty means the whole list.
+  std::vector<std::size_t> share{};
+};
+
+// How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
+// warned of (empty when nothing). UTF-8, in the window's wording.
+struct EntryResult {
+  bool ok = false;
+  std::string reason;
 };
 
 class BatchEngine {
  public:
-  using CommitHandler = std::function<void(std::size_t index, bool ok)>;
+  using CommitHandler = std::function<void(std::size_t index, const EntryResult& result)>;
   using FinishHandler = std::function<void()>;
 
   // `workers` 0 means DefaultWorkers(); a large target gets fewer, so that all workers
@@ -75,14 +103,20 @@ class BatchEngine {
 
  private:
   enum class Outcome : std::uint8_t { kPending, kFailed, kOk };
+  struct Slot {
+    Outcome outcome = Outcome::kPending;
+    std::string reason;
+  };
 
   void Work();
-  Outcome Handle(std::size_t index) const;
+  // Handles list entry `index`; kPending when abandoned because the batch is stopping.
+  Outcome Handle(std::size_t index, std::string& reason) const;
   bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
   void Drain();
   void JoinWorkers();
 
   const BatchJob job_;
+  const std::vector<std::size_t> order_;  // the list indexes handled, in list order
   const std::vector<std::string> outputs_;
   const int canvasWidth_;
   const unsigned workers_;
@@ -95,9 +129,10 @@ class BatchEngine {
 
   mutable std::mutex mutex_;
   std::condition_variable room_;  // the commit moved on, or the batch is stopping
+  // Positions in order_, not list indexes.
   std::size_t next_ = 0;          // next entry to hand out
   std::size_t committed_ = 0;     // entries committed so far
-  std::vector<Outcome> outcomes_;
+  std::vector<Slot> slots_;
   bool wakeupPending_ = false;
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // stopping_, read without the lock between load and save

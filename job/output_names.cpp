@@ -34,6 +34,14 @@ std::string NumberedName(const std::string& name, unsigned n) {
   return stem + " (" + std::to_string(n) + ")" + ext;
 }
 
+// `name` with `extension` in place of the text from its last "." (appended when it has none).
+std::string WithExtension(const std::string& name, std::string_view extension) {
+  const std::string::size_type dot = name.rfind('.');
+  std::string renamed = dot == std::string::npos ? name : name.substr(0, dot);
+  renamed += extension;
+  return renamed;
+}
+
 }  // namespace
 
 std::string OutputPath(std::string_view destination, std::string_view name) {
@@ -43,10 +51,13 @@ std::string OutputPath(std::string_view destination, std::string_view name) {
   return path;
 }
 
-std::vector<std::string> OutputNames(const std::vector<std::string>& paths) {
+std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std::string_view extension) {
   std::vector<std::string> names;
   names.reserve(paths.size());
-  for (const std::string& path : paths) names.push_back(GetFileName(path));
+  for (const std::string& path : paths) {
+    names.push_back(GetFileName(path));
+    if (!extension.empty() && !names.back().empty()) names.back() = WithExtension(names.back(), extension);
+  }
 
   // Every picture's own name is reserved up front, so that a numbered name never takes
   // the name that a later picture of the list has by right ("a (2).jpg" listed too).
@@ -77,8 +88,8 @@ std::vector<std::string> OutputNames(const std::vector<std::string>& paths) {
 }
 
 std::vector<std::string> OutputPaths(std::string_view destination,
-                                     const std::vector<std::string>& paths) {
-  std::vector<std::string> result = OutputNames(paths);
+                                     const std::vector<std::string>& paths, std::string_view extension) {
+  std::vector<std::string> result = OutputNames(paths, extension);
   for (std::string& name : result) name = OutputPath(destination, name);
   return result;
 }

@@ -19,11 +19,15 @@ namespace picresize::job {
 std::string OutputPath(std::string_view destination, std::string_view name);
 
 // The file name each path is saved under, in list order. A path that ends in "/" has no
-// name and gets the empty name (nothing can be saved for it).
-std::vector<std::string> OutputNames(const std::vector<std::string>& paths);
+// name and gets the empty name (nothing can be saved for it). With an `extension` (".png"),
+// each name takes it in place of its own ("p.jpg" -> "p.png", "p" -> "p.png") before the
+// collisions are numbered.
+std::vector<std::string> OutputNames(const std::vector<std::string>& paths,
+                                     std::string_view extension = {});
 
-// OutputPath(destination, name) for each of OutputNames(paths).
+// OutputPath(destination, name) for each of OutputNames(paths, extension).
 std::vector<std::string> OutputPaths(std::string_view destination,
-                                     const std::vector<std::string>& paths);
+                                     const std::vector<std::string>& paths,
+                                     std::string_view extension = {});
 
 }  // namespace picresize::job

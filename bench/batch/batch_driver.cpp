@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   job::BeginBatch(state);
   job::BatchEngine engine(
       job::BatchJob{paths, dest, W, H}, workers,
-      [&](std::size_t index, bool ok) { list.SetText(index, job::CommitBatchEntry(state, index, list.at(index).text, ok)); },
+      [&](std::size_t index, const job::EntryResult& r) { list.SetText(index, job::CommitBatchEntry(state, index, list.at(index).text, r.ok)); },
       [&] {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         QCoreApplication::quit();

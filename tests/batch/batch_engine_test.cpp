@@ -83,7 +83,7 @@ class BatchFixture : public ::testing::Test {
     QEventLoop loop;
     BatchEngine engine(
         BatchJob{std::move(paths), dest, kW, kH}, workers,
-        [&](std::size_t index, bool ok) { commits.emplace_back(index, ok); },
+        [&](std::size_t index, const EntryResult& r) { commits.emplace_back(index, r.ok); },
         [&] {
           finished = true;
           loop.quit();
@@ -151,7 +151,7 @@ TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
   QEventLoop loop;
   BatchEngine engine(
       BatchJob{std::move(paths), dest_, kW, kH}, 4,
-      [&](std::size_t, bool) {
+      [&](std::size_t, const EntryResult&) {
         if (commits++ == 0) QTimer::singleShot(0, &loop, [&] { otherEventAt = commits; });
         // A handler slower than the workers, as a window's commit is beside failing loads.
         std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -247,9 +247,9 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
   QEventLoop loop;
   BatchEngine engine(
       BatchJob{paths, dest_, kW, kH}, GetParam(),
-      [&](std::size_t index, bool ok) {
+      [&](std::size_t index, const EntryResult& r) {
         events.push_back("+" + std::to_string(index));
-        EXPECT_TRUE(ok);
+        EXPECT_TRUE(r.ok) << r.reason;
         if (index == 0) {
           // Like a modal box: the other workers finish meanwhile and wake the GUI thread.
           QEventLoop nested;
@@ -290,8 +290,8 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   std::unique_ptr<BatchEngine> engine;
   engine = std::make_unique<BatchEngine>(
       BatchJob{paths, dest_, kW, kH}, workers,
-      [&](std::size_t index, bool ok) {
-        commits.emplace_back(index, ok);
+      [&](std::size_t index, const EntryResult& r) {
+        commits.emplace_back(index, r.ok);
         if (stopBy == StopBy::kStopInHandler) engine->Stop();
         loop.quit();
       },

@@ -2,6 +2,9 @@
 # `cmake --install` (tools/setup package runs it). Depends are computed by dpkg-shlibdeps from
 # the binaries; only what no binary links against is named here, with its reason.
 include(GNUInstallDirs)
+# picresize-batch and the manual pages come with cli/ and man/, whose own install rules
+# (install(TARGETS picresize-batch), install(FILES man/*.1)) put them into this package too:
+# nothing here names them, so the package builds with or without them.
 
 set(PICRESIZE_PACKAGE_MAINTAINER "picresize maintainers <maintainers@users.noreply.c-seed-a988f1bc.example>"
     CACHE STRING "Maintainer field of the Debian package: name <address>")

@@ -181,6 +181,7 @@ class MapFolderService : public FolderService {
     if (it == folders_.end()) return Failure(failure_number::kPathNotFound, path);
     return it->second.second;
   }
+  Status ProbeWrite(const std::string& path) override { return Identify(path).ok() ? Status() : Status(Failure(failure_number::kPathNotFound, path)); }
 
  private:
   std::map<std::string, std::pair<FolderId, FolderListing>> folders_;
@@ -219,6 +220,7 @@ class ChainFolderService : public FolderService {
     if (Level(path) == depth_) return FolderListing{{"bottom.jpg"}, {}};
     return FolderListing{{"x.png"}, {"d"}};
   }
+  Status ProbeWrite(const std::string&) override { return {}; }
 
  private:
   static std::size_t Level(const std::string& path) { return (path.size() - 2) / 2; }

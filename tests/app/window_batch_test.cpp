@@ -229,7 +229,7 @@ TEST_P(BatchWorkersTest, MixedListGivesTheSameOutcomeWhateverTheWorkers) {
 
 struct FailAllCase {
   const char* name;
-  bool missingDest;  // else the pictures are unreadable
+  bool savesFail;  // else the pictures are unreadable
   friend void PrintTo(const FailAllCase& k, std::ostream* os) { *os << k.name; }
 };
 
@@ -237,16 +237,21 @@ class BatchFailsEveryEntryTest : public BatchTest, public ::testing::WithParamIn
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchFailsEveryEntryTest,
                          ::testing::Values(FailAllCase{"EveryPictureUnreadable", false},
-                                           FailAllCase{"DestinationMissing", true}),
+                                           FailAllCase{"EverySaveFails", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_P(BatchFailsEveryEntryTest, EveryEntryIsMarkedFailedAndNothingIsWritten) {
-  const bool missing = GetParam().missingDest;
+  const bool savesFail = GetParam().savesFail;
   for (const char* name : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) {
-    missing ? Jpeg(QString::fromUtf8(name)) : Garbage(QString::fromUtf8(name));
+    savesFail ? Jpeg(QString::fromUtf8(name)) : Garbage(QString::fromUtf8(name));
   }
   const QString dest = In(QStringLiteral("out"));
-  if (!missing) QDir().mkpath(dest);
+  QDir().mkpath(dest);
+  // A folder in the way of every output: each save fails.
+  const std::set<QString> inTheWay = {"a.jpg", "b.jpg", "c.jpg"};
+  if (savesFail) {
+    for (const QString& name : inTheWay) QDir().mkpath(dest + "/" + name);
+  }
   Arrange(In(QStringLiteral("src")), dest);
   const QStringList paths = Entries();
 
@@ -256,8 +261,8 @@ TEST_P(BatchFailsEveryEntryTest, EveryEntryIsMarkedFailedAndNothingIsWritten) {
   EXPECT_EQ(Entries(), (QStringList{kFailed + paths[0], kFailed + paths[1], kFailed + paths[2]}));
   EXPECT_EQ(SelectedRow(), 2);
   EXPECT_EQ(Files(In(QStringLiteral("src"))), (std::set<QString>{"a.jpg", "b.jpg", "c.jpg"}));
-  EXPECT_EQ(QFileInfo::exists(dest), !missing);
-  EXPECT_TRUE(Files(dest).empty());
+  EXPECT_EQ(Files(dest), savesFail ? inTheWay : std::set<QString>{});
+  for (const QString& name : Files(dest)) EXPECT_TRUE(QFileInfo(dest + "/" + name).isDir());
 }
 
 TEST_F(BatchTest, TwoBatchesInARowCountOnlyTheirOwnFailures) {

@@ -7,6 +7,13 @@
 // temporary_name.h). The finished file is then linked in under its final name, or renamed
 // over an earlier file of that name, so a reader never sees a part.
 //
+// A named temporary that a killed process left behind stays where it is: no later write
+// removes it. They arise only on file systems without unnamed files (FAT, exFAT, NFS,
+// FUSE), and those are the folders that several machines share, where neither an age nor
+// a process id tells another machine's write in progress from a dead one, so removing by
+// name could break a running batch; the name says what the file is, for a person to
+// remove.
+//
 // An earlier file keeps its permission bits (and its owner, where the process may give it
 // away). One that this process may not write by its permission bits is read-only and is
 // never replaced: the write fails and the file stays as it was. Root may write anything,

@@ -115,7 +115,8 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
       [[maybe_unused]] const int given = ::fchown(fd.get(), earlier.st_uid, earlier.st_gid);
     }
     // After the owner, which may clear bits; set-id bits are never carried to a picture.
-    if (::fchmod(fd.get(), earlier.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX)) != 0) return fail(errno);
+    const mode_t kept = earlier.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+    if (::fchmod(fd.get(), kept) != 0) return fail(errno);
   }
   if (kSyncBeforeRename && ::fsync(fd.get()) != 0) return fail(errno);
 

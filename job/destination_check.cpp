@@ -28,11 +28,10 @@ std::string LinkTarget(const std::string& path) {
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
                                                 const std::string& source,
                                                 const std::vector<std::string>& paths) {
+  // The path as the window's text shows it: the text boxes encode with the same codec.
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(destination));
   const Result<FolderId> dest = folders.Identify(destination);
-  if (!dest) {
-    return SettingsRefusal{CannotOpenFolderMessage(QFile::decodeName(QByteArray::fromStdString(destination))),
-                           kStyleInformation, kMsgTitle};
-  }
+  if (!dest) return SettingsRefusal{CannotOpenFolderMessage(shown), kStyleInformation, kMsgTitle};
 
   const SettingsRefusal refusal{kMsgDestinationHoldsPictures, kStyleInformation, kMsgTitle};
   if (!source.empty()) {
@@ -54,8 +53,7 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
     }
   }
   if (!folders.ProbeWrite(destination)) {
-    return SettingsRefusal{CannotWriteFolderMessage(QFile::decodeName(QByteArray::fromStdString(destination))),
-                           kStyleInformation, kMsgTitle};
+    return SettingsRefusal{CannotWriteFolderMessage(shown), kStyleInformation, kMsgTitle};
   }
   return std::nullopt;
 }

@@ -192,8 +192,8 @@ TEST(AtomicFile, AWriteKilledPartWayLeavesOneRecognisableNamedTemporaryElsewhere
   EXPECT_EQ(ReadAll(path), kEarlier);
   const std::vector<std::string> names = dir.names();
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex("\\.picresize-" + std::to_string(child) + "-[0-9a-f]{16}\\.tmp")))
-      << names[0];
+  const std::regex ours("\\.picresize-" + std::to_string(child) + "-[0-9a-f]{16}\\.tmp");
+  EXPECT_TRUE(std::regex_match(names[0], ours)) << names[0];
   EXPECT_EQ(names[1], "photo.jpg");
 }
 

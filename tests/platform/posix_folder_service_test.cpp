@@ -127,10 +127,10 @@ TEST(PosixFolderService, AWriteProbeFailsWhereNoFileCanBeMade) {
       [](const std::string& folder) {
         PosixFolderService inside;
         const Status s = inside.ProbeWrite(folder);
-        return s.ok() ? std::string("ok") : std::to_string(s.failure().number) + " " + s.failure().description;
+        if (s.ok()) return std::string("ok");
+        return std::to_string(s.failure().number) + " " + s.failure().description;
       });
   if (!ro.available) GTEST_SKIP() << "no read-only mount here: " << ro.why;
-  EXPECT_EQ(ro.output.substr(0, 3), "70 ");
   EXPECT_EQ(ro.output.find("70 文件系统是只读的："), 0u) << ro.output;
 }
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "imaging/encoders.h"
@@ -55,8 +55,9 @@ using imaging::Bytes;
 
 struct Encoder {
   const char* name;
-  std::function<Result<Bytes>(const Picture&)> encode;
+  Result<Bytes> (*encode)(const Picture&);
 };
+void PrintTo(const Encoder& e, std::ostream* os) { *os << e.name; }
 
 struct Outcomes {
   int encoded = 0;
@@ -95,23 +96,25 @@ Outcomes ExhaustEveryAllocation(const Encoder& e, const Picture& pict) {
   return seen;
 }
 
-TEST(EncoderMemory, RunningOutOfMemoryAnywhereIsAFailureNotAnEnd) {
-  const Picture pict = PhotoLike(40, 30);
-  const Encoder encoders[] = {
-      {"GIF", [](const Picture& p) { return imaging::EncodeGif(p); }},
-      {"TIFF LZW 24-bit", [](const Picture& p) { return imaging::EncodeTiff(p, 24, 2); }},
-      {"TIFF 8-bit palette", [](const Picture& p) { return imaging::EncodeTiff(p, 8, 6); }},
-      {"TIFF CCITT4", [](const Picture& p) { return imaging::EncodeTiff(p, 1, 4); }},
-  };
-  for (const Encoder& e : encoders) {
-    const Outcomes seen = ExhaustEveryAllocation(e, pict);
-    // The last run had memory enough.
-    EXPECT_EQ(seen.encoded, 1) << e.name;
-    // Some allocations happen in the library's write callback, where a failure has to
-    // come back through the library as a value.
-    EXPECT_GT(seen.outOfMemoryValues, 0) << e.name;
-  }
+class EncoderMemory : public ::testing::TestWithParam<Encoder> {};
+
+TEST_P(EncoderMemory, RunningOutOfMemoryAnywhereIsAFailureNotAnEnd) {
+  const Encoder& e = GetParam();
+  const Outcomes seen = ExhaustEveryAllocation(e, PhotoLike(40, 30));
+  // The last run had memory enough.
+  EXPECT_EQ(seen.encoded, 1);
+  // Some allocations happen in the library's write callback, where a failure has to come
+  // back through the library as a value.
+  EXPECT_GT(seen.outOfMemoryValues, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, EncoderMemory,
+    ::testing::Values(Encoder{"Gif", [](const Picture& p) { return imaging::EncodeGif(p); }},
+                      Encoder{"TiffLzw24", [](const Picture& p) { return imaging::EncodeTiff(p, 24, 2); }},
+                      Encoder{"TiffPalette8", [](const Picture& p) { return imaging::EncodeTiff(p, 8, 6); }},
+                      Encoder{"TiffCcitt4", [](const Picture& p) { return imaging::EncodeTiff(p, 1, 4); }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace picresize::testing

@@ -19,7 +19,13 @@ cp fuzz/corpus/"$target"/* "$work/"
 export QT_QPA_PLATFORM=offscreen
 fuzzer="$build/fuzz/${target}_fuzzer"
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
-  -artifact_prefix="$work/" "$work" >"$work.log" 2>&1 || { tail -n 40 "$work.log"; exit 1; }
+  -artifact_prefix="$work/" "$work" >"$work.log" 2>&1 || {
+  # A finding: keep the scratch folder, which holds the input that did it.
+  trap - EXIT
+  tail -n 40 "$work.log"
+  echo "found something: log in $work.log, input in $work/"
+  exit 1
+}
 before=$(ls fuzz/corpus/"$target" | wc -l)
 "$fuzzer" -merge=1 -timeout=10 -rss_limit_mb=2560 -max_len=65536 fuzz/corpus/"$target" "$work" >"$work.log" 2>&1 \
   || { tail -n 40 "$work.log"; exit 1; }

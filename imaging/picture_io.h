@@ -12,7 +12,8 @@
 
 namespace picresize::imaging {
 
-// The canvas width for a target width W: W rounded half to even.
+// The canvas width for a target width W: W rounded half to even, or 0 when that is not an
+// int (NaN, infinite or too large).
 int CanvasWidth(double W);
 
 // Loads the picture at `path` (raw bytes) by its content, its orientation applied.

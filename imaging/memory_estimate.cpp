@@ -18,8 +18,11 @@ namespace {
 using U64 = std::uint64_t;
 
 // Small allocations besides the ones counted: the decoders' tables and state, libpng's and
-// libjpeg's row buffers, the EXIF and ICC segments.
-constexpr U64 kOverheadBytes = U64{2} << 20;
+// libjpeg's row buffers, the EXIF and ICC segments, and what the allocator keeps between the
+// large blocks (measured at 2 to 3 MiB beside a 175 MiB stretch). Each phase adds this and
+// a hundredth of itself.
+constexpr U64 kOverheadBytes = U64{4} << 20;
+U64 WithOverhead(U64 bytes) { return bytes + bytes / 100 + kOverheadBytes; }
 
 // The encoders at their worst beside the result, a canvas pixel: PNG and TIFF grow their
 // output by doubling (up to twice the 3 bytes of an incompressible pixel) and copy it once
@@ -29,7 +32,7 @@ constexpr U64 kEncoderBytesPerPixel = 12;
 // How far the start of the file is read for a header at first, and how much more each time
 // the header goes on past it.
 constexpr std::size_t kFirstHead = 64 * 1024;
-constexpr std::size_t kHeadGrowth = 4;
+constexpr std::size_t kHeadGrowth = 2;
 
 U64 Pixels(std::int64_t w, std::int64_t h) { return static_cast<U64>(std::max<std::int64_t>(w, 0)) * static_cast<U64>(std::max<std::int64_t>(h, 0)); }
 
@@ -95,7 +98,7 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   // copy of a row): our batch of 16 and libjpeg's own buffers of up to twice a row group.
   const U64 outWidth = ci.output_width;
   rows += outWidth * 4 * (16 + 2 * static_cast<U64>(ci.max_v_samp_factor) * DCTSIZE) + outWidth * 3;
-  e.decodeBytes = coefficients + rows + kOverheadBytes;
+  e.decodeBytes = WithOverhead(coefficients + rows);
 
   const bool cmyk = ci.jpeg_color_space == JCS_CMYK || ci.jpeg_color_space == JCS_YCCK;
   const int channels = ci.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
@@ -117,14 +120,14 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   }
   const U64 result = Pixels(tw, th) * static_cast<U64>(channels);
   // The result, and its turned copy when the picture has an orientation.
-  e.stretchBytes = stretch + result + (dec.Orientation() > 1 ? result : 0);
+  e.stretchBytes = WithOverhead(stretch + result + (dec.Orientation() > 1 ? result : 0));
   return e;
 }
 
 // DecodeWithQt and Stretch for a picture of `claim`: Qt's image, one more of the same (a
 // turned copy) or its conversion to 4 bytes a pixel with our 3-byte copy; then our copy
 // through the stretch.
-MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, int width, int height) {
+MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, bool deepPng, int width, int height) {
   MemoryEstimate e;
   if (claim.width < 1 || claim.height < 1 || claim.width > kMaxSide || claim.height > kMaxSide ||
       claim.width * claim.height > kMaxQtPixels) {
@@ -134,10 +137,11 @@ MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, int width, int h
   const U64 n = Pixels(claim.width, claim.height);
   U64 bytesPerPixel = 4;  // 32-bit RGB or ARGB, or less for grey and palette pictures
   if (kind == PictureKind::kGif) bytesPerPixel = 8;  // the canvas and the reader's backing store
-  if (kind == PictureKind::kPng) bytesPerPixel = 8;  // 16-bit samples come out as 64-bit pixels
-  e.decodeBytes = n * (bytesPerPixel + std::max<U64>(bytesPerPixel, 4 + 3)) + kOverheadBytes;
-  e.stretchBytes = n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3) +
-                   Pixels(width, height) * 3;
+  if (deepPng) bytesPerPixel = 8;  // 16-bit samples come out as 64-bit pixels
+  e.decodeBytes = WithOverhead(n * (bytesPerPixel + std::max<U64>(bytesPerPixel, 4 + 3)));
+  e.stretchBytes = WithOverhead(
+      n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3) +
+      Pixels(width, height) * 3);
   return e;
 }
 
@@ -195,11 +199,13 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
   } else {
     const QtHeaderSize claim = ReadQtHeaderSize(head, headSize, QtReaderFormat(kind));
     if (!whole && !claim.complete) return std::nullopt;
-    e = QtEstimate(kind, claim, width, height);
+    // IHDR's bit depth follows its width and height.
+    const bool deepPng = kind == PictureKind::kPng && headSize > 24 && head[24] == 16;
+    e = QtEstimate(kind, claim, deepPng, width, height);
     decodable = e.stretchBytes > 0;
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);
-  if (decodable) e.encodeBytes = Pixels(width, height) * (3 + kEncoderBytesPerPixel) + kOverheadBytes;
+  if (decodable) e.encodeBytes = WithOverhead(Pixels(width, height) * (3 + kEncoderBytesPerPixel));
   return e;
 }
 

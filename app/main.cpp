@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "app/frm_process.h"
+#include "imaging/image_readers.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt_busy_pointer.h"
 #include "platform/qt_event_pump.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  picresize::imaging::ConfigureImageReaders();
   QApplication::setApplicationName(QStringLiteral("picresize"));
   QApplication::setDesktopFileName(QStringLiteral("picresize"));
   // The display name stays unset: Qt would append it to the window's caption.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ struct LoadOptions {
   bool failOnWarning = true;
   // Once this reads true, the load gives up as soon as it can (the batch is stopping).
   const std::atomic<bool>* abandon = nullptr;
+  // LoadStretched calls this once it has read the header and before it reads the rest of the
+  // file or decodes, with the estimated peak of the load and of saving its result
+  // (memory_estimate.h); it may wait there for the memory. When it returns false the load
+  // gives up at once.
+  std::function<bool(std::uint64_t peakBytes)> reserveMemory;
 };
 
 // Load and stretch in one go, on the fast path (the decoder scales first where that keeps

@@ -164,16 +164,17 @@ TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
   EXPECT_LT(otherEventAt, kCount);
 }
 
-// A large canvas takes a lot of memory in every worker: the pool shrinks with it, a small
-// target keeps every worker asked for.
-TEST_F(BatchFixture, ALargeTargetRunsOnFewerWorkers) {
+// Memory is held by the batch's budget, not by fewer workers: a large target keeps every
+// worker asked for (its pictures then wait for each other's memory instead).
+TEST_F(BatchFixture, ALargeTargetKeepsEveryWorker) {
   const auto workersFor = [&](double W, std::int32_t H, unsigned asked) {
     return BatchEngine(BatchJob{{}, dest_, W, H}, asked, nullptr, nullptr).Workers();
   };
   EXPECT_EQ(workersFor(300, 400, 8), 8u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 8), 3u);   // 100 megapixels: about 1.2 GB each
-  EXPECT_EQ(workersFor(65'535, 1'525, 8), 3u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);  // never none
+  EXPECT_EQ(workersFor(10'000, 10'000, 8), 8u);
+  EXPECT_EQ(workersFor(65'535, 1'525, 8), 8u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 0), BatchEngine::DefaultWorkers());
 }
 
 class BatchEngineTest : public BatchFixture, public ::testing::WithParamInterface<unsigned> {};

@@ -21,6 +21,10 @@ Failure FromErrno(int error, bool writing, const std::string& what);
 // The picture type outside the table of EncodePicture: number 9.
 Failure SubscriptOutOfRange();
 
+// A load or save given up part way because a stop was asked (LoadOptions::abandon);
+// `what` says which. Nothing of it was written.
+Failure Interrupted(const std::string& what);
+
 // An encoder that could not encode (bad parameters, a library failure).
 Failure EncoderFailure(const std::string& why);
 

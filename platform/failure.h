@@ -22,6 +22,7 @@ inline constexpr int kDeviceIoError = 57;        // a read or write that failed 
 inline constexpr int kInvalidArgument = 5;
 inline constexpr int kDiskFull = 61;              // no space left for a write
 inline constexpr int kBadFileName = 52;           // a name the system refuses (too long, …)
+inline constexpr int kUserInterrupt = 18;         // a load or save given up because a stop was asked
 }  // namespace failure_number
 
 struct Failure {

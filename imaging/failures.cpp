@@ -24,6 +24,8 @@ Failure ReadOnlyOutput(const std::string& path) {
 
 Failure SubscriptOutOfRange() { return {fn::kSubscriptOutOfRange, "下标越界"}; }
 
+Failure Interrupted(const std::string& what) { return {fn::kUserInterrupt, "已中断：" + what}; }
+
 Failure EncoderFailure(const std::string& why) {
   return {fn::kInvalidArgument, "无法保存图片：" + why};
 }

@@ -25,6 +25,10 @@ Failure ReadOnlyOutput(const std::string& path);
 // The picture type outside the table of EncodePicture: number 9.
 Failure SubscriptOutOfRange();
 
+// A load or save given up part way because a stop was asked (LoadOptions::abandon);
+// `what` says which. Nothing of it was written.
+Failure Interrupted(const std::string& what);
+
 // An encoder that could not encode (bad parameters, a library failure).
 Failure EncoderFailure(const std::string& why);
 

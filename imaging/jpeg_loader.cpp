@@ -55,7 +55,16 @@ void ReadRows(JpegDecompressor& dec, Sink&& sink) {
   }
 }
 
-Failure FromJpegError(const JpegError& e) { return BadPicture(std::string("JPEG: ") + e.what()); }
+// A picture decoded past lost data carries the warning that let it through.
+Picture WithWarning(Picture p, const JpegDecompressor& dec) {
+  p.warning = dec.DamageWarning();
+  return p;
+}
+
+Failure FromJpegError(const JpegError& e) {
+  if (dynamic_cast<const JpegInterrupted*>(&e) != nullptr) return Interrupted("图片未读完");
+  return BadPicture(std::string("JPEG: ") + e.what());
+}
 
 // Whether every component plane of a started-or-ready decompression has the output size,
 // i.e. libjpeg would not upsample any of them.
@@ -143,9 +152,10 @@ int ChooseJpegScaleDenom(int imageWidth, int imageHeight, int width, int height,
   return 1;
 }
 
-Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
+Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
   try {
     JpegDecompressor dec(data, size);
+    dec.Watch(options);
     dec.ReadHeader();
     jpeg_decompress_struct& ci = dec.info();
     const int orientation = dec.Orientation();
@@ -164,7 +174,7 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     // Every row is in: what follows the picture data (or a missing end marker) cannot
     // change it, so the decompression is not finished.
     KeepFittingProfile(p, std::move(icc));
-    return ApplyOrientation(std::move(p), orientation);
+    return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {
@@ -173,13 +183,14 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
 }
 
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width, int height,
-                                    double headroom) {
+                                    double headroom, const LoadOptions& options) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
       static_cast<std::int64_t>(width) * height > kMaxPixels) {
     return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
   }
   try {
     JpegDecompressor dec(data, size);
+    dec.Watch(options);
     dec.ReadHeader();
     jpeg_decompress_struct& ci = dec.info();
     const int orientation = dec.Orientation();
@@ -218,7 +229,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
       s.RoundInto(p.pixels.data());
     }
     KeepFittingProfile(p, std::move(icc));
-    return ApplyOrientation(std::move(p), orientation);
+    return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,9 @@
 // JPEG loading through libjpeg-turbo: the full decode, and the fast decode-and-stretch.
 //
 // Both take the file's bytes, apply the EXIF orientation, carry the ICC profile, and turn
-// every libjpeg failure into a Failure value. Grey pictures come out with one channel,
+// every libjpeg failure into a Failure value. They follow the LoadOptions: a stop fails
+// with number 18; with failOnWarning false, data that ends early or is corrupt is decoded
+// as far as it goes and the warning is left in Picture::warning. Grey pictures come out with one channel,
 // all others (YCbCr, RGB, CMYK, YCCK) as R, G, B. Any thread; no shared state.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "imaging/picture.h"
+#include "imaging/picture_io.h"
 #include "platform/result.h"
 
 namespace picresize::imaging {
@@ -17,12 +20,13 @@ namespace picresize::imaging {
 // least this many decoded pixels per target pixel along each axis.
 inline constexpr double kDefaultJpegHeadroom = 2.0;
 
-Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size);
+Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options = {});
 
 // The picture stretched to width × height (as shown, i.e. after its orientation), through
 // libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes.
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width,
-                                    int height, double headroom = kDefaultJpegHeadroom);
+                                    int height, double headroom = kDefaultJpegHeadroom,
+                                    const LoadOptions& options = {});
 
 // The scale denominator (1, 2, 4 or 8) that the fast path picks for a picture stored as
 // imageWidth × imageHeight and a target of width × height in the stored orientation.

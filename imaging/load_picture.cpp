@@ -1,5 +1,6 @@
 #include <new>
 
+#include "imaging/area_stretcher.h"
 #include "imaging/failures.h"
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_loader.h"
@@ -10,6 +11,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_kind.h"
 #include "imaging/qt_loader.h"
+#include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
@@ -20,22 +22,48 @@ bool ValidTarget(int width, int height) {
          static_cast<std::int64_t>(width) * height <= kMaxPixels;
 }
 
-}  // namespace
-
-Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size) {
-  const PictureKind kind = SniffPicture(data, size);
-  if (kind == PictureKind::kJpeg) return DecodeJpeg(data, size);
-  if (kind == PictureKind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
-  return DecodeWithQt(data, size, QtReaderFormat(kind));
+// The stretch of a decoded picture, given up between its rows once a stop is asked.
+Result<Picture> StretchUnlessStopped(const Picture& source, int width, int height, const LoadOptions& options) {
+  if (source.empty()) return Stretch(source, width, height);
+  AreaStretcher stretcher(source.width, source.height, width, height, source.channels);
+  const std::size_t stride = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.channels);
+  // A few checks per megapixel: cheap beside the row adds, and prompt on the largest picture.
+  constexpr int kRowsPerCheck = 64;
+  for (int y = 0; y < source.height; ++y) {
+    if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    stretcher.AddRow(source.pixels.data() + static_cast<std::size_t>(y) * stride);
+  }
+  Picture out;
+  out.width = width;
+  out.height = height;
+  out.channels = source.channels;
+  out.iccProfile = source.iccProfile;
+  out.warning = source.warning;
+  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                    static_cast<std::size_t>(out.channels));
+  stretcher.RoundInto(out.pixels.data());
+  return out;
 }
 
-Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int width, int height) {
+}  // namespace
+
+Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
+  const PictureKind kind = SniffPicture(data, size);
+  if (kind == PictureKind::kJpeg) return DecodeJpeg(data, size, options);
+  if (kind == PictureKind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
+  return DecodeWithQt(data, size, QtReaderFormat(kind), options);
+}
+
+Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int width, int height,
+                                const LoadOptions& options) {
   if (!ValidTarget(width, height)) return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
-  if (SniffPicture(data, size) == PictureKind::kJpeg) return DecodeJpegStretched(data, size, width, height);
+  if (SniffPicture(data, size) == PictureKind::kJpeg) {
+    return DecodeJpegStretched(data, size, width, height, kDefaultJpegHeadroom, options);
+  }
   try {
-    auto picture = DecodePicture(data, size);
+    auto picture = DecodePicture(data, size, options);
     if (!picture) return picture.failure();
-    return Stretch(picture.value(), width, height);
+    return StretchUnlessStopped(picture.value(), width, height, options);
   } catch (const std::bad_alloc&) {
     return TooLarge("内存不足");
   }
@@ -47,8 +75,8 @@ Result<Picture> LoadPicture(const std::string& path) {
   return DecodePicture(bytes.value().data(), bytes.value().size());
 }
 
-// TODO(engine): options.failOnWarning and options.abandon reach the decoders.
 Result<Picture> LoadStretched(const std::string& path, int width, int height, const LoadOptions& options) {
+  if (StopAsked(options)) return Interrupted("图片未读完");
   Result<PictureFile> file = PictureFile::Open(path);
   if (!file) return file.failure();
   if (options.reserveMemory) {
@@ -59,7 +87,7 @@ Result<Picture> LoadStretched(const std::string& path, int width, int height, co
   }
   auto bytes = file.value().ReadAll();
   if (!bytes) return bytes.failure();
-  return DecodeStretched(bytes.value().data(), bytes.value().size(), width, height);
+  return DecodeStretched(bytes.value().data(), bytes.value().size(), width, height, options);
 }
 
 }  // namespace picresize::imaging

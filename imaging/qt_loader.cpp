@@ -1,6 +1,5 @@
 #include "imaging/qt_loader.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
@@ -14,6 +13,8 @@
 #include "imaging/failures.h"
 #include "imaging/icc.h"
 #include "imaging/limits.h"
+#include "imaging/stop_asked.h"
+#include "imaging/stoppable_bytes_device.h"
 
 namespace picresize::imaging {
 
@@ -108,26 +109,29 @@ void FlattenRows(const QImage& image, std::uint8_t* out) {
   }
 }
 
-Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* format) {
+Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* format, const LoadOptions& options) {
   if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
   const QtHeaderSize claim = ReadQtHeaderSize(data, size, format);
   if (!WithinLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
   const std::string f = format;
+  std::string warning;
   if ((f == "gif" && !GifFirstFrameComplete(data, size)) ||
       (f == "bmp" && !BmpPixelsComplete(data, size, claim.width, claim.height))) {
-    return BadPicture(f + ": 文件不完整");
+    if (options.failOnWarning) return BadPicture(f + ": 文件不完整");
+    warning = "图片数据不完整：" + QByteArray(format).toUpper().toStdString() + " 文件提前结束";
   }
-  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return BadPicture("无法读取数据");
-  QImageReader reader(&buffer, format);
+  StoppableBytesDevice device(data, size, options);
+  // Unbuffered: every read of the reader reaches the device, which can then refuse it.
+  if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return BadPicture("无法读取数据");
+  QImageReader reader(&device, format);
   reader.setAutoTransform(true);
   const QSize claimed = reader.size();
+  if (device.stopped()) return Interrupted("图片未读完");
   if (claimed.isValid()) {
     if (!WithinLimits(claimed.width(), claimed.height())) return TooLarge("图片超过像素上限");
   }
   QImage image = reader.read();
+  if (device.stopped() || StopAsked(options)) return Interrupted("图片未读完");
   if (image.isNull()) return BadPicture(f + ": " + reader.errorString().toStdString());
   if (!WithinLimits(image.width(), image.height())) return TooLarge("图片超过像素上限");
 
@@ -150,9 +154,11 @@ Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* f
     std::uint8_t* out = p.pixels.data();
     for (int y = 0; y < p.height; ++y, out += stride) std::copy_n(image.constScanLine(y), stride, out);
   }
+  if (StopAsked(options)) return Interrupted("图片未读完");
   const QByteArray icc = image.colorSpace().iccProfile();
   std::vector<std::uint8_t> profile(icc.begin(), icc.end());
   if (IccFitsChannels(profile, 3)) p.iccProfile = std::move(profile);
+  p.warning = std::move(warning);
   return p;
 }
 
@@ -176,9 +182,10 @@ QtHeaderSize ReadQtHeaderSize(const std::uint8_t* d, std::size_t n, const char* 
   return {};
 }
 
-Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format) {
+Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
+                             const LoadOptions& options) {
   try {
-    return Decode(data, size, format);
+    return Decode(data, size, format, options);
   } catch (const std::bad_alloc&) {
     // Qt's containers and ours throw when an allocation fails: the picture fails alone.
     return TooLarge("内存不足");

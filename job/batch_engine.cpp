@@ -33,7 +33,8 @@ unsigned BatchEngine::DefaultWorkers() {
   return cores == 0 ? 1 : cores;
 }
 
-BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish)
+BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
+                         Loader load)
     : job_(std::move(job)),
       order_(HandledIndexes(job_)),
       outputs_(job::OutputPaths(job_.destination, job_.paths,
@@ -43,6 +44,7 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
+      load_(std::move(load)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
       slots_(order_.size()),
       memory_(job_.memoryBudget) {}
@@ -147,7 +149,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
     memory = memory_.Reserve(bytes);
     return memory.held();
   };
-  Result<imaging::Picture> pict = imaging::LoadStretched(job_.paths[index], canvasWidth_, job_.H, options);
+  Result<imaging::Picture> pict = load_(job_.paths[index], canvasWidth_, job_.H, options);
   // A stop that came during the load: the picture is not saved, so that closing the window
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
@@ -157,8 +159,9 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
   }
   const SaveSettings& save = job_.save;
   const Status saved = imaging::EncodePicture(pict.value(), outputs_[index], save.picType, save.quality,
-                                              save.tiffColorDepth, save.tiffCompression);
+                                              save.tiffColorDepth, save.tiffCompression, &abandon_);
   if (!saved) {
+    if (Abandoned()) return Outcome::kPending;
     reason = saved.failure().description;
     return Outcome::kFailed;
   }

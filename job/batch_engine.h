@@ -18,10 +18,11 @@
 // batch's memory budget, and waits while that is taken: all workers together stay within
 // the budget, and a picture that alone needs more runs alone.
 //
-// Stop() hands out no further entry, lets the pictures in flight end (a picture that is
-// still loading is not saved; a save in progress completes, and a save never leaves a
-// partial or temporary file), joins the workers and returns; no handler is called after it.
-// It returns within the time of one picture. The destructor stops a running batch.
+// Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
+// encode stops at its next check (every few rows, scans or reads of the file), and nothing
+// is saved after the stop; only a file write that has already begun completes, and a save
+// never leaves a partial or temporary file. It then joins the workers and returns; no
+// handler is called after it. The destructor stops a running batch.
 //
 // Threads: construct, Start, Stop and destroy on the GUI thread. The handlers run there,
 // from its event loop, never inside Start or Stop. Stop() may be called from a handler,
@@ -41,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/picture.h"
+#include "imaging/picture_io.h"
 #include "job/batch_wakeup.h"
 #include "job/memory_budget.h"
 #include "platform/result.h"
@@ -85,9 +88,14 @@ class BatchEngine {
  public:
   using CommitHandler = std::function<void(std::size_t index, const EntryResult& result)>;
   using FinishHandler = std::function<void()>;
+  // What loads one entry's picture stretched to width × height: imaging::LoadStretched,
+  // or a stand-in that a test controls. Called on the workers.
+  using Loader = std::function<Result<imaging::Picture>(const std::string& path, int width, int height,
+                                                        const imaging::LoadOptions& options)>;
 
   // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
-  BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish);
+  BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
+              Loader load = imaging::LoadStretched);
   ~BatchEngine();
   BatchEngine(const BatchEngine&) = delete;
   BatchEngine& operator=(const BatchEngine&) = delete;
@@ -130,6 +138,7 @@ class BatchEngine {
   const std::size_t lead_;  // how far the workers may run ahead of the commit
   CommitHandler onCommit_;
   FinishHandler onFinish_;
+  const Loader load_;
 
   // Brings the GUI thread to Drain() when the next entry in list order is done.
   std::unique_ptr<BatchWakeup> wakeup_;

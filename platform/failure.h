@@ -26,6 +26,7 @@ inline constexpr int kFileAlreadyExists = 58;     // a name that must be new is 
 inline constexpr int kTooManyFiles = 67;          // no file descriptor left
 inline constexpr int kDeviceUnavailable = 68;     // the device behind a path is gone
 inline constexpr int kPathFileAccessError = 75;   // a folder where a file belongs; a read-only file
+inline constexpr int kUserInterrupt = 18;         // a load or save given up because a stop was asked
 }  // namespace failure_number
 
 struct Failure {

@@ -48,7 +48,8 @@ class FrmProcess : public QWidget {
   // The chooser with `msg` as its title: the chosen folder, or empty on cancel.
   QString GetBrowseFolder(const QString& msg);
   // Lists the pictures of `fld` (and of its sub folders when the box is ticked). A folder
-  // that cannot be opened is reported and changes nothing.
+  // that cannot be opened is reported and changes nothing but txbSource, which goes back to
+  // the folder that the list came from (empty before the first discovery).
   void DetectPictureFiles(const QString& fld);
   // Writes the status line from the job state.
   void ShowStatusMsg();

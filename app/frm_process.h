@@ -1,7 +1,7 @@
 // FrmProcess: the program's one window, with its controls, the job state and the handlers.
 //
-// Built with its services (message box, folder chooser, folder service, event pump, busy
-// pointer, pixel metrics) so that every handler runs in a test. The handlers stay thin:
+// Built with its services (message box, folder chooser, folder service, pixel metrics) so
+// that every handler runs in a test. The handlers stay thin:
 // they read the controls into a value, call job code and write the outcome back. A passing
 // settings check ends in StartBatch(), the batch's single entry point. Closing the window
 // raises the stop flag, stops a running batch and never refuses the close.

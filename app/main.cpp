@@ -4,8 +4,6 @@
 
 #include "app/frm_process.h"
 #include "platform/posix_folder_service.h"
-#include "platform/qt_busy_pointer.h"
-#include "platform/qt_event_pump.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_pixel_metrics.h"
@@ -23,11 +21,8 @@ int main(int argc, char* argv[]) {
   picresize::QtMessageBox messageBox;
   picresize::QtFolderChooser folderChooser;
   picresize::PosixFolderService folderService;
-  picresize::QtEventPump eventPump;
-  picresize::QtBusyPointer busyPointer;
   picresize::QtPixelMetrics pixelMetrics;
-  picresize::app::FrmProcess window({messageBox, folderChooser, folderService, eventPump,
-                                     busyPointer, pixelMetrics});
+  picresize::app::FrmProcess window({messageBox, folderChooser, folderService, pixelMetrics});
   messageBox.SetOwner(&window);
   folderChooser.SetOwner(&window);
   pixelMetrics.SetWindow(&window);

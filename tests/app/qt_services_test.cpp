@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt_busy_pointer.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_pixel_metrics.h"
@@ -91,23 +90,6 @@ TEST(QtFolderChooserTest, OpensAtTheRootForDirectoriesOnlyAndReturnsTheChoice) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(chosen, accept ? dir.path() : QString());
   }
-}
-
-TEST(QtBusyPointerTest, HourglassAndBackWithoutStacking) {
-  Application();
-  {
-    QtBusyPointer pointer;
-    pointer.SetPointer(11);
-    pointer.SetPointer(11);
-    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_EQ(pointer.Pointer(), 11);
-    pointer.SetPointer(0);  // one restore is enough
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(pointer.Pointer(), 0);
-    pointer.SetPointer(11);
-  }
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // restored when it goes
 }
 
 TEST(QtPixelMetricsTest, TwipsPerPixelFromTheScreensLogicalDpi) {

@@ -417,7 +417,7 @@ TEST_F(BatchTest, ControlsTimerAndPointerBeforeDuringAndAfter) {
   EXPECT_FALSE(c().cmdProcess->isEnabled());
   EXPECT_FALSE(c().Timer1->isActive());
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-  EXPECT_TRUE(pointer.changes.empty());  // the global pointer is never touched
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the global pointer is never touched
   for (QWidget* w : std::initializer_list<QWidget*>{c().txbWidth, c().txbHeight, c().txbSource,
                                                     c().txbDest, c().lstPictureList}) {
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();

@@ -1,8 +1,11 @@
 // picresize: the window FrmProcess over the real services, until it is closed.
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/frm_process.h"
+#include "app/toolkit_translation.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
@@ -13,6 +16,10 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("picresize"));
   QApplication::setDesktopFileName(QStringLiteral("picresize"));
   // The display name stays unset: Qt would append it to the window's caption.
+  QTranslator toolkitTexts;
+  if (picresize::app::LoadToolkitTranslation(toolkitTexts, QLocale::system())) {
+    QApplication::installTranslator(&toolkitTexts);
+  }
   QIcon icon;
   icon.addFile(QStringLiteral(":/icons/picresize-16.png"), QSize(16, 16));
   icon.addFile(QStringLiteral(":/icons/picresize-32.png"), QSize(32, 32));

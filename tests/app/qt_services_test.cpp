@@ -14,20 +14,10 @@
 #include "platform/qt_message_box.h"
 #include "platform/qt_pixel_metrics.h"
 #include "qt_application.h"
+#include "when_open.h"
 
 namespace picresize::testing {
 namespace {
-
-// Runs `inspect` on the modal dialog once it is open, from inside its own event loop.
-template <typename Dialog>
-void WhenOpen(std::function<void(Dialog&)> inspect, bool* seen) {
-  QTimer::singleShot(0, [inspect, seen] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;  // the test fails on *seen
-    *seen = true;
-    inspect(*dialog);
-  });
-}
 
 struct BoxCase {
   int style;

@@ -1,10 +1,12 @@
 // picresize: the window FrmProcess over the real services, until it is closed.
 #include <QApplication>
+#include <QDebug>
 #include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
 #include "app/frm_process.h"
+#include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt_folder_chooser.h"
@@ -13,6 +15,12 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
+  auto toolkitSettings = picresize::app::PrivateToolkitSettings::Create();
+  if (!toolkitSettings) {
+    // The window still works; only the folder chooser may then write its history.
+    qWarning().noquote() << QString::fromStdString(toolkitSettings.failure().description);
+  }
   QApplication::setApplicationName(QStringLiteral("picresize"));
   QApplication::setDesktopFileName(QStringLiteral("picresize"));
   // The display name stays unset: Qt would append it to the window's caption.

@@ -36,6 +36,8 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const {
   const job::PictureEntry& entry = list_.at(static_cast<std::size_t>(index.row()));
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entry.text;
   if (role == Qt::ToolTipRole) return ToolTip(entry);
+  // What a screen reader says after the entry: the same reason, for those who cannot hover.
+  if (role == Qt::AccessibleDescriptionRole && !entry.reason.isEmpty()) return entry.reason;
   return {};
 }
 
@@ -62,7 +64,9 @@ bool PictureListModel::SetText(std::size_t i, const QString& text, const QString
   list_.SetText(i, text);
   list_.SetReason(i, reason);
   const QModelIndex changed = index(ClampRow(i));
-  emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole});
+  emit dataChanged(changed, changed,
+                   {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole,
+                    Qt::AccessibleDescriptionRole});
   return true;
 }
 

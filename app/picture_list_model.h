@@ -5,7 +5,8 @@
 // new list, one changed row for a rewritten entry). Rows are the entries in their order;
 // the display text is the entry's text. The tooltip shows the entry's text whole (a long
 // path is cut at the list's edge) and, on a line of its own below it, the entry's reason
-// when it has one. Read-only for the view. GUI thread only.
+// when it has one; the reason is also the row's accessible description. Read-only for the
+// view. GUI thread only.
 #pragma once
 
 #include <QAbstractListModel>

@@ -78,6 +78,8 @@ TEST(PictureListModelTest, TooltipShowsTheWholeEntryThenItsReason) {
     EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), k.tip) << k.name;
     EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), k.text) << k.name;
     EXPECT_EQ(model.list().at(0).reason, k.reason) << k.name;
+    EXPECT_EQ(model.data(model.index(0), Qt::AccessibleDescriptionRole).toString(), k.reason)
+        << k.name;
     ASSERT_EQ(changed.count(), 1) << k.name;
     const auto roles = changed.front().at(2).value<QList<int>>();
     EXPECT_TRUE(roles.contains(Qt::ToolTipRole)) << k.name;

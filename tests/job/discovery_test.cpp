@@ -205,7 +205,10 @@ TEST(Discovery, TheRootFolderGivesSingleSlashPaths) {
 TEST(Discovery, ListsFarMoreThanSixteenBitsOfEntries) {
   constexpr std::size_t kCount = 70'000;
   FolderListing big;
-  for (std::size_t i = 0; i < kCount; ++i) big.files.push_back("p" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < kCount; ++i) {
+    // Appended, not "p" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
+    big.files.push_back(std::string("p").append(std::to_string(i)).append(".jpg"));
+  }
   MapFolderService service;
   service.Add("/big", big);
   const Result<Paths> got = DetectPictureFiles(service, "/big", false);

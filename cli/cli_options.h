@@ -31,11 +31,11 @@ struct CliOptions {
   bool recursive = false;
   unsigned jobs = 0;  // 0: one per core
   job::SaveSettings save{};
-  std::optional<std::string> listFile;  // raw bytes; "-" is standard input
+  std::optional<std::string> listFile{};  // raw bytes; "-" is standard input
   bool nulSeparated = false;
-  std::string source;  // raw bytes; empty with a list
-  std::string destination;
-  std::optional<Shard> shard;
+  std::string source{};  // raw bytes; empty with a list
+  std::string destination{};
+  std::optional<Shard> shard{};
   bool json = false;
   bool quiet = false;
   bool failOnWarning = true;

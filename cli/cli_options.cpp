@@ -218,6 +218,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (file.isEmpty()) return BadValue(QStringLiteral("list"), file);
     options.listFile = RawArgument(file);
   }
+  if (options.listFile && options.recursive) {
+    return UsageError(QStringLiteral("选项“-r”不能与“--list”一起使用：列表中的图片就是要处理的图片"));
+  }
   options.nulSeparated = parser.isSet(null);
   if (options.nulSeparated && !options.listFile) {
     return UsageError(QStringLiteral("选项“-0”只能与“--list”一起使用"));

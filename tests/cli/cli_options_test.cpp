@@ -120,6 +120,7 @@ TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
       {{"--shard", "3", "src", "out"}, "--shard 的值无效：“3”"},
       {{"--fail-on", "never", "src", "out"}, "--fail-on 的值无效：“never”"},
       {{"-0", "src", "out"}, "选项“-0”只能与“--list”一起使用"},
+      {{"-r", "--list", "-", "out"}, "选项“-r”不能与“--list”一起使用"},
   };
   for (const BadLine& line : lines) {
     SCOPED_TRACE(testing::PrintToString(line.args));

@@ -28,7 +28,7 @@ printf 'not a picture' > "$src/b/broken.jpg"
 set +e
 "$batch" -q -r -W 37.5 -H 29 "$src" "$work/single"
 single=$?
-parallel --halt never "$batch" -q -r -W 37.5 -H 29 --shard {}/3 "$src" "$work/sharded" ::: 1 2 3
+parallel --will-cite --halt never "$batch" -q -r -W 37.5 -H 29 --shard {}/3 "$src" "$work/sharded" ::: 1 2 3
 sharded=$?
 set -e
 # The broken picture fails in one run and in exactly one shard.

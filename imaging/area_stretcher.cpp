@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace picresize::imaging {
 
@@ -33,8 +34,12 @@ int MaxOverlap(const AxisWeights& ys) {
 }  // namespace
 
 AreaStretcher::AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels)
-    : channels_(channels), xs_(srcWidth, dstWidth), ys_(srcHeight, dstHeight) {
+    : AreaStretcher(AxisWeights(srcWidth, dstWidth), AxisWeights(srcHeight, dstHeight), channels) {}
+
+AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
+    : channels_(channels), xs_(std::move(xs)), ys_(std::move(ys)) {
   const auto c = static_cast<std::size_t>(channels);
+  const int srcWidth = xs_.from(), srcHeight = ys_.from(), dstWidth = xs_.to(), dstHeight = ys_.to();
   const double sw = srcWidth, sh = srcHeight, dw = dstWidth, dh = dstHeight;
   // Work of each order, counting a vectorised add as a quarter of a scalar one.
   const double perSourceRow = 1.0 + dh / sh;

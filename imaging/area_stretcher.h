@@ -24,6 +24,8 @@ class AreaStretcher {
  public:
   // All sizes >= 1; dstWidth·dstHeight·channels must be allocatable.
   AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels);
+  // The same over given axes (see AxisWeights: a scaled decoder's partial last pixels).
+  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels);
 
   // The next source row: srcWidth·channels samples.
   void AddRow(const std::uint8_t* row);

@@ -19,10 +19,10 @@ void SharpContent::AddRow(const std::uint8_t* row, std::size_t n) {
 
 bool SharpContent::LooksDrawn() const {
   if (pairs_ == 0) return false;
-  // In hundredths of a percent, in integers: steps >= 8 %, or flat >= 20 % with steps >= 2.5 %.
+  // In hundredths of a percent: steps >= 8 %, or steps · flat >= 8 % · 10 %.
   const std::size_t steps = steps_ * 10000 / pairs_;
   const std::size_t flat = flat_ * 10000 / pairs_;
-  return steps >= 800 || (flat >= 2000 && steps >= 250);
+  return steps >= 800 || steps * flat >= 800 * 1000;
 }
 
 }  // namespace picresize::imaging

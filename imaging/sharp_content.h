@@ -5,9 +5,12 @@
 // clips the ringing of thin lines on white, so on drawn content the area average of the
 // scaled decode misses the exact one by 6–15 dB more than on photographs, whatever the
 // headroom. Drawn content shows itself even at 1/8 scale: many strong steps between
-// neighbours (|Δ| >= 32 levels) and, among them, wide runs of exactly flat samples. On the
-// accuracy set (bench/accuracy) photographs score at most 9.4 % steps, or 5.2 % with 23.5 %
-// flat; drawings at least 10.9 % steps. One instance per picture; any thread.
+// neighbours (|Δ| >= 32 levels), or fewer steps between wide runs of exactly flat samples.
+// Measured at 1/2, 1/4 and 1/8 on the accuracy set (bench/accuracy): photographs score at
+// most 5.7 % steps, and a product steps · flat of at most 0.7 %² in the bulk (12 MP, 24 MP)
+// and 1.2 %² on a small, sharp cut; drawings at least 10.9 % steps, or 6.5 % · 17 % for
+// sparse lines on white. A photograph taken for a drawing costs a second decode, never
+// accuracy. One instance per picture; any thread.
 #pragma once
 
 #include <cstddef>

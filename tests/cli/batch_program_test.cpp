@@ -153,6 +153,17 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
   Jpeg(QStringLiteral("a.jpg"));
   QDir(root_).mkpath(QStringLiteral("empty"));
   const QString empty = root_ + QStringLiteral("/empty");
+  // A list whose picture lies in the destination, and one with nothing in it.
+  const QString listed = root_ + QStringLiteral("/listed.txt");
+  const QString blank = root_ + QStringLiteral("/blank.txt");
+  {
+    QFile list(listed);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((Src() + QStringLiteral("/a.jpg\n")).toUtf8());
+    QFile none(blank);
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.write("\n\n");
+  }
   const struct {
     QStringList args;
     QString message;
@@ -169,6 +180,8 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
       {{empty, Out()}, QStringLiteral("文件夹中没有找到 .jpg 图片文件")},
       {{Src(), Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
       {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件：")},
+      {{QStringLiteral("--list"), listed, Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
+      {{QStringLiteral("--list"), blank, Out()}, QStringLiteral("列表中没有图片文件")},
       {{QStringLiteral("--type"), QStringLiteral(".jpeg"), Src(), Out()}, QStringLiteral("不支持的保存类型：")},
       {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效")},
   };

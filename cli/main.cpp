@@ -12,6 +12,7 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "cli/stop_signals.h"
+#include "imaging/image_readers.h"
 #include "platform/posix_folder_service.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
 
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(kProgramName);
+  imaging::ConfigureImageReaders();
 
   // Until the batch starts nothing is written, so the two signals may end the program at
   // once, even in the middle of the walk of a large tree.

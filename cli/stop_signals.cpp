@@ -1,5 +1,7 @@
 #include "cli/stop_signals.h"
 
+#include "cli/cli_options.h"
+
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -9,6 +11,13 @@
 #include <string>
 
 namespace picresize::cli {
+namespace {
+
+// Runs only while the signals are let through, before the batch starts, when nothing has
+// been written: the program ends at once, with the status of a stopped batch.
+void EndStopped(int) { ::_exit(kExitStopped); }
+
+}  // namespace
 
 StopSignals::~StopSignals() {
   notifier_.reset();
@@ -19,6 +28,11 @@ Status StopSignals::Block() {
   sigemptyset(&set_);
   sigaddset(&set_, SIGINT);
   sigaddset(&set_, SIGTERM);
+  // The handler never runs while the signals are blocked: then the signalfd takes them.
+  struct sigaction action {};
+  action.sa_handler = EndStopped;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
   if (const int err = pthread_sigmask(SIG_BLOCK, &set_, nullptr); err != 0) {
     return Failure(failure_number::kInvalidArgument, std::strerror(err));
   }

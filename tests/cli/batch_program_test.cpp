@@ -1,5 +1,6 @@
 // picresize-batch end to end on small generated folders: exit statuses, what is written,
-// the JSON lines, lists on standard input, types, shards, the progress line and a stop.
+// the JSON lines, lists on standard input, types, shards, the progress line and a stop by
+// either signal, during the batch or before it.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -12,9 +13,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <tiffio.h>
 
 #include "imaging/picture_io.h"
 
@@ -148,6 +153,17 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
   Jpeg(QStringLiteral("a.jpg"));
   QDir(root_).mkpath(QStringLiteral("empty"));
   const QString empty = root_ + QStringLiteral("/empty");
+  // A list whose picture lies in the destination, and one with nothing in it.
+  const QString listed = root_ + QStringLiteral("/listed.txt");
+  const QString blank = root_ + QStringLiteral("/blank.txt");
+  {
+    QFile list(listed);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((Src() + QStringLiteral("/a.jpg\n")).toUtf8());
+    QFile none(blank);
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.write("\n\n");
+  }
   const struct {
     QStringList args;
     QString message;
@@ -164,6 +180,8 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
       {{empty, Out()}, QStringLiteral("文件夹中没有找到 .jpg 图片文件")},
       {{Src(), Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
       {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件：")},
+      {{QStringLiteral("--list"), listed, Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
+      {{QStringLiteral("--list"), blank, Out()}, QStringLiteral("列表中没有图片文件")},
       {{QStringLiteral("--type"), QStringLiteral(".jpeg"), Src(), Out()}, QStringLiteral("不支持的保存类型：")},
       {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效")},
   };
@@ -285,41 +303,150 @@ TEST_F(BatchProgram, ACutOffJpegFailsByDefaultAndIsSavedWithFailOnError) {
   EXPECT_FALSE(lines[0].value("reason").toString().isEmpty());  // the warning, kept
 }
 
-TEST_F(BatchProgram, SigtermMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
+TEST_F(BatchProgram, EitherSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
   constexpr int kPictures = 30;
   for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
-  QProcess process;
-  // Large outputs on one worker: each takes a while, so the batch is surely mid-way.
-  Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2500"),
-                  QStringLiteral("-H"), QStringLiteral("2500"), QStringLiteral("--json"), Src(), Out()});
-  while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
-  ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-  ASSERT_TRUE(process.waitForFinished(120000));
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 130);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    QProcess process;
+    // Large outputs on one worker: each takes a while, so the batch is surely mid-way.
+    Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2500"),
+                    QStringLiteral("-H"), QStringLiteral("2500"), QStringLiteral("--json"), Src(), Out()});
+    while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
 
-  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
-  ASSERT_GE(lines.size(), 2u);
-  const QJsonObject& summary = lines.back();
-  EXPECT_TRUE(summary.value("stopped").toBool());
-  EXPECT_LT(summary.value("handled").toInt(), kPictures);
-  const QStringList written = OutNames();
-  EXPECT_LT(written.size(), kPictures);
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    EXPECT_TRUE(QFileInfo::exists(lines[i].value("output").toString())) << i;
+    const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+    ASSERT_GE(lines.size(), 2u);
+    const QJsonObject& summary = lines.back();
+    EXPECT_TRUE(summary.value("stopped").toBool());
+    EXPECT_LT(summary.value("handled").toInt(), kPictures);
+    const QStringList written = OutNames();
+    EXPECT_LT(written.size(), kPictures);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_TRUE(QFileInfo::exists(lines[i].value("output").toString())) << i;
+    }
+    // Nothing partial: no temporary file, and every file there is a whole picture.
+    for (const QString& name : written) {
+      EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
+      const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
+      ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
+      EXPECT_TRUE(loaded.value().warning.empty()) << name.toStdString();
+      EXPECT_EQ(loaded.value().width, 2500);
+    }
+    // No later picture: what the run wrote is a prefix of the list, in list order.
+    for (int i = 0; i < written.size(); ++i) {
+      EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    }
   }
-  // Nothing partial: no temporary file, and every file there is a whole picture.
-  for (const QString& name : written) {
-    EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
-    const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
-    ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
-    EXPECT_TRUE(loaded.value().warning.empty()) << name.toStdString();
-    EXPECT_EQ(loaded.value().width, 2500);
+}
+
+// Whether the signal's handler is in place: bit signal-1 of the mask /proc shows as SigCgt.
+bool Catches(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
   }
-  // No later picture: what the run wrote is a prefix of the list, in list order.
-  for (int i = 0; i < written.size(); ++i) {
-    EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+  return false;
+}
+
+TEST_F(BatchProgram, EitherSignalBeforeTheBatchEndsWith130AndWritesNothing) {
+  Jpeg(QStringLiteral("a.jpg"));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess process;
+    // The list on standard input never ends, so the run waits in its preparation.
+    Start(process, {QStringLiteral("--list"), QStringLiteral("-"), QStringLiteral("--json"), Out()});
+    process.write((Src() + QStringLiteral("/a.jpg\n")).toUtf8());
+    ASSERT_TRUE(process.waitForBytesWritten(10000));
+    for (int tries = 0; tries < 1000 && !Catches(process.processId(), signal); ++tries) {
+      process.waitForFinished(10);
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(OutNames().isEmpty());
   }
+}
+
+// libtiff's view of a TIFF: bits per pixel and compression scheme.
+struct TiffShape {
+  int bitsPerPixel = 0;
+  int compression = 0;
+};
+
+TiffShape ReadTiffShape(const QString& path) {
+  TiffShape shape;
+  TIFF* tiff = TIFFOpen(path.toStdString().c_str(), "r");
+  if (tiff == nullptr) return shape;
+  std::uint16_t bits = 0, samples = 1, compression = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFClose(tiff);
+  shape.bitsPerPixel = bits * samples;
+  shape.compression = compression;
+  return shape;
+}
+
+TEST_F(BatchProgram, EachSaveTypeWritesItsFormatUnderItsExtension) {
+  Jpeg(QStringLiteral("p.jpg"), 64, 48);
+  const struct {
+    QStringList options;
+    QString name;
+    QByteArray magic;
+    TiffShape tiff;  // for the TIFF rows
+  } rows[] = {
+      {{}, QStringLiteral("p.jpg"), QByteArray("\xff\xd8\xff", 3), {}},
+      {{QStringLiteral("--type"), QStringLiteral(".png")}, QStringLiteral("p.png"), QByteArray("\x89PNG", 4), {}},
+      {{QStringLiteral("--type"), QStringLiteral(".gif")}, QStringLiteral("p.gif"), QByteArray("GIF8"), {}},
+      {{QStringLiteral("--type"), QStringLiteral(".bmp")}, QStringLiteral("p.bmp"), QByteArray("BM"), {}},
+      {{QStringLiteral("--type"), QStringLiteral(".tiff")}, QStringLiteral("p.tiff"), QByteArray("II*\0", 4),
+       {24, COMPRESSION_NONE}},
+      {{QStringLiteral("--type"), QStringLiteral(".tiff"), QStringLiteral("--tiff-depth"), QStringLiteral("8"),
+        QStringLiteral("--tiff-compression"), QStringLiteral("2")},
+       QStringLiteral("p.tiff"), QByteArray("II*\0", 4), {8, COMPRESSION_LZW}},
+      {{QStringLiteral("--type"), QStringLiteral(".tiff"), QStringLiteral("--tiff-compression"), QStringLiteral("4")},
+       QStringLiteral("p.tiff"), QByteArray("II*\0", 4), {1, COMPRESSION_CCITTFAX4}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options.join(u' ').toStdString());
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    const Ran ran = Run(row.options + QStringList{QStringLiteral("-W"), QStringLiteral("40"), QStringLiteral("-H"),
+                                                  QStringLiteral("30"), Src(), Out()});
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    ASSERT_EQ(OutNames(), QStringList{row.name});
+    QFile file(Out() + u'/' + row.name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(row.magic.size()) == row.magic);
+    if (row.tiff.bitsPerPixel != 0) {
+      const TiffShape shape = ReadTiffShape(file.fileName());
+      EXPECT_EQ(shape.bitsPerPixel, row.tiff.bitsPerPixel);
+      EXPECT_EQ(shape.compression, row.tiff.compression);
+    }
+  }
+}
+
+TEST_F(BatchProgram, TheQualityReachesTheJpegEncoder) {
+  Jpeg(QStringLiteral("p.jpg"), 200, 150, Qt::darkYellow);
+  const auto sizeAt = [&](const QString& quality) {
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    const Ran ran = Run({QStringLiteral("--quality"), quality, QStringLiteral("-W"), QStringLiteral("200"),
+                         QStringLiteral("-H"), QStringLiteral("150"), Src(), Out()});
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    return QFileInfo(Out() + QStringLiteral("/p.jpg")).size();
+  };
+  const qint64 low = sizeAt(QStringLiteral("5"));
+  const qint64 usual = sizeAt(QStringLiteral("80"));
+  const qint64 high = sizeAt(QStringLiteral("100"));
+  EXPECT_LT(low, usual);
+  EXPECT_LT(usual, high);
 }
 
 TEST_F(BatchProgram, TheProgressLineShowsOnlyOnATerminal) {

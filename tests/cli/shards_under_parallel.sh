@@ -49,6 +49,7 @@ for k in 1 2 3; do
   n=$(ls "$work/only$k" | wc -l)
   total=$((total + n))
   for f in "$work/only$k"/*; do cmp -s "$f" "$work/single/$(basename "$f")" || { echo "shard $k: $f differs" >&2; exit 1; }; done
+  echo "shard $k/3 alone: $n files, each identical to the single run's"
 done
 [ "$total" -eq 16 ] || { echo "the shards alone wrote $total files, expected 16" >&2; exit 1; }
-echo "3 shards under parallel: $count files, identical to one run"
+echo "3 shards under parallel: $count files, identical to one run (sha256 of all, in name order: $(cd "$work/sharded" && cat -- * | sha256sum | cut -c1-16))"

@@ -4,6 +4,7 @@
 #include "imaging/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/picture_io.h"
+#include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
@@ -15,12 +16,12 @@ bool WellFormed(const Picture& pict) {
 }
 
 Status EncodePicture(const Picture& pict, const std::string& fileName, std::string_view picType, int quality,
-                     int tiffColorDepth, int tiffCompression) {
+                     int tiffColorDepth, int tiffCompression, const std::atomic<bool>* abandon) {
   try {
     // The type table, compared exactly and with letter case significant.
     Result<Bytes> bytes = SubscriptOutOfRange();
     if (picType == ".jpg") {
-      bytes = EncodeJpeg(pict, quality);
+      bytes = EncodeJpeg(pict, quality, abandon);
     } else if (picType == ".png") {
       bytes = EncodePng(pict);
     } else if (picType == ".gif") {
@@ -33,6 +34,8 @@ Status EncodePicture(const Picture& pict, const std::string& fileName, std::stri
       return SubscriptOutOfRange();
     }
     if (!bytes) return bytes.failure();
+    // The last point at which a stop leaves nothing behind; a write, once begun, completes.
+    if (StopAsked(abandon)) return Interrupted("图片未保存");
     return WriteFileAtomically(fileName, bytes.value());
   } catch (const std::bad_alloc&) {
     return Failure(failure_number::kOutOfMemory, "内存不足");

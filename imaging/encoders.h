@@ -2,6 +2,7 @@
 // format. They check their parameters and never write a file themselves. Any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace picresize::imaging {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded.
-Result<Bytes> EncodeJpeg(const Picture& pict, int quality);
+// Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded. Gives up
+// between its rows with number 18 once `abandon` reads true.
+Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon = nullptr);
 // PNG, with the ICC profile.
 Result<Bytes> EncodePng(const Picture& pict);
 // GIF with a palette of at most 256 colours chosen for the picture.

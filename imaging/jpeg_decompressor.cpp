@@ -1,19 +1,16 @@
 #include "imaging/jpeg_decompressor.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "imaging/limits.h"
 #include "imaging/orientation.h"
+#include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
 namespace {
-
-void ProgressMonitor(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxJpegScans) throw JpegError("too many progressive scans");
-}
 
 // Whether the scan being read is the file's last: a sequential file's single scan of every
 // component, or a progressive scan after which every coefficient has its final bit.
@@ -32,10 +29,12 @@ bool InLastScan(j_decompress_ptr cinfo) {
 
 JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
   info_.err = ThrowingJpegErrors(error_);
+  // Armed before the creation, which can throw once it has allocated; destroying the
+  // zeroed structure is harmless.
+  destroyer_.info = &info_;
   jpeg_create_decompress(&info_);
-  created_ = true;
   info_.mem->max_memory_to_use = kMaxJpegWorkingBytes;
-  progress_.progress_monitor = ProgressMonitor;
+  progress_.progress_monitor = Monitor;
   info_.progress = &progress_;
   jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
   memFill_ = info_.src->fill_input_buffer;
@@ -61,8 +60,36 @@ boolean JpegDecompressor::FillPastEnd(j_decompress_ptr cinfo) {
   return self->memFill_(cinfo);
 }
 
-JpegDecompressor::~JpegDecompressor() {
-  if (created_) jpeg_destroy_decompress(&info_);
+void JpegDecompressor::Monitor(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* self = static_cast<JpegDecompressor*>(d->client_data);
+  if (self->options_ != nullptr && StopAsked(*self->options_)) throw JpegInterrupted("stopped");
+  if (d->input_scan_number > kMaxJpegScans) throw JpegError("too many progressive scans");
+  if (d->input_scan_number != self->chargedScan_) self->ChargeScan();
+}
+
+// A scan is charged in full when it begins, so a file whose scans would cost too much fails
+// before the scan that goes over is decoded. A scan costs the blocks of its components.
+void JpegDecompressor::ChargeScan() {
+  chargedScan_ = info_.input_scan_number;
+  std::int64_t all = 0;
+  for (int c = 0; c < info_.num_components; ++c) {
+    all += std::int64_t{info_.comp_info[c].width_in_blocks} * info_.comp_info[c].height_in_blocks;
+  }
+  for (int i = 0; i < info_.comps_in_scan; ++i) {
+    const jpeg_component_info* comp = info_.cur_comp_info[i];
+    scanBlocks_ += std::int64_t{comp->width_in_blocks} * comp->height_in_blocks;
+  }
+  if (scanBlocks_ > std::max(kMaxJpegScanPasses * all, kJpegScanBlocksFloor)) {
+    throw JpegError("progressive scans cost more than " + std::to_string(kMaxJpegScanPasses) +
+                    " decodes of the picture");
+  }
+}
+
+void JpegDecompressor::Watch(const LoadOptions& options) {
+  options_ = &options;
+  error_.keepDamaged = !options.failOnWarning;
 }
 
 void JpegDecompressor::ReadHeader() {

@@ -8,6 +8,7 @@
 #include "imaging/failures.h"
 #include "imaging/icc.h"
 #include "imaging/jpeg_errors.h"
+#include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
@@ -40,7 +41,7 @@ class JpegCompressor {
 
 }  // namespace
 
-Result<Bytes> EncodeJpeg(const Picture& pict, int quality) {
+Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
   if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
   if (pict.width > 65535 || pict.height > 65535) return EncoderFailure("图片超过 JPEG 的尺寸上限");
   try {
@@ -67,6 +68,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality) {
     constexpr JDIMENSION kBatch = 16;
     std::array<JSAMPROW, kBatch> rows{};
     while (ci.next_scanline < ci.image_height) {
+      if (StopAsked(abandon)) return Interrupted("图片未保存");
       const JDIMENSION n = std::min(kBatch, ci.image_height - ci.next_scanline);
       for (JDIMENSION r = 0; r < n; ++r) {
         // libjpeg's row type is not const, but it only reads the rows it is given.

@@ -2,9 +2,15 @@
 
 #include <jerror.h>
 
+#include <cstddef>
+#include <type_traits>
+
 namespace picresize::imaging {
 
 namespace {
+
+static_assert(std::is_standard_layout_v<JpegErrorManager> && offsetof(JpegErrorManager, mgr) == 0,
+              "libjpeg's error manager must be the first part of ours");
 
 [[noreturn]] void ThrowMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX] = {};
@@ -36,6 +42,17 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   }
 }
 
+void EmitMessageKeepingDamage(j_common_ptr cinfo, int level) {
+  auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  if (level < 0 && errors->keepDamaged && IsFatalWarning(cinfo->err->msg_code)) {
+    // libjpeg goes on with what it has: grey past the end, the rest of a bad segment dropped.
+    if (errors->damageCode == 0) errors->damageCode = cinfo->err->msg_code;
+    ++cinfo->err->num_warnings;
+    return;
+  }
+  EmitMessage(cinfo, level);
+}
+
 void OutputMessage(j_common_ptr) {}
 
 }  // namespace
@@ -46,6 +63,25 @@ jpeg_error_mgr* ThrowingJpegErrors(jpeg_error_mgr& err) {
   err.emit_message = EmitMessage;
   err.output_message = OutputMessage;
   return &err;
+}
+
+jpeg_error_mgr* ThrowingJpegErrors(JpegErrorManager& errors) {
+  ThrowingJpegErrors(errors.mgr);
+  errors.mgr.emit_message = EmitMessageKeepingDamage;
+  return &errors.mgr;
+}
+
+std::string DamageWarning(int code) {
+  switch (code) {
+    case 0:
+      return {};
+    case JWRN_JPEG_EOF:
+      return "图片数据不完整：JPEG 文件提前结束";
+    case JWRN_HIT_MARKER:
+      return "图片数据不完整：JPEG 数据段提前结束";
+    default:
+      return "图片数据已损坏：JPEG 编码数据有误";
+  }
 }
 
 }  // namespace picresize::imaging

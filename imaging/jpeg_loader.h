@@ -1,7 +1,9 @@
 // JPEG loading through libjpeg-turbo: the full decode, and the fast decode-and-stretch.
 //
 // Both take the file's bytes, apply the EXIF orientation, carry the ICC profile, and turn
-// every libjpeg failure into a Failure value. Grey pictures come out with one channel,
+// every libjpeg failure into a Failure value. They follow the LoadOptions: a stop fails
+// with number 18; with failOnWarning false, data that ends early or is corrupt is decoded
+// as far as it goes and the warning is left in Picture::warning. Grey pictures come out with one channel,
 // all others (YCbCr, RGB, CMYK, YCCK) as R, G, B. Any thread; no shared state.
 #pragma once
 
@@ -9,20 +11,26 @@
 #include <vector>
 
 #include "imaging/picture.h"
+#include "imaging/picture_io.h"
 #include "platform/result.h"
 
 namespace picresize::imaging {
 
 // The default headroom of the fast path: the decoder scales down only as far as keeps at
-// least this many decoded pixels per target pixel along each axis.
-inline constexpr double kDefaultJpegHeadroom = 2.0;
+// least this many decoded pixels per target pixel along each axis. With 2, detailed
+// photographs fell to 43.8 dB against the exact area average; with 3 the accuracy set's
+// worst photograph is 46 dB.
+inline constexpr double kDefaultJpegHeadroom = 3.0;
 
-Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size);
+Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options = {});
 
 // The picture stretched to width × height (as shown, i.e. after its orientation), through
-// libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes.
+// libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes. A scaled
+// decode that looks drawn (see SharpContent) is done again at full scale, so that text and
+// diagrams come out as the exact area average of the full decode.
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width,
-                                    int height, double headroom = kDefaultJpegHeadroom);
+                                    int height, double headroom = kDefaultJpegHeadroom,
+                                    const LoadOptions& options = {});
 
 // The scale denominator (1, 2, 4 or 8) that the fast path picks for a picture stored as
 // imageWidth × imageHeight and a target of width × height in the stored orientation.

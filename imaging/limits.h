@@ -22,6 +22,15 @@ inline constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
 // thousands of times is an attack on decode time.
 inline constexpr int kMaxJpegScans = 500;
 
+// The decoding work of a JPEG's scans, each scan costing the blocks of the components it
+// codes, is kept within this many passes over every block of the picture. Real progressive
+// files cost 4.7 to 6 passes (libjpeg's standard script for colour and grey; the same in
+// ImageMagick and libvips), an exotic script that sends every bit plane on its own 16; a
+// file that repeats a scan hundreds of times would cost a hundred times a normal decode.
+inline constexpr std::int64_t kMaxJpegScanPasses = 32;
+// Work that any picture may spend, however small: a few milliseconds' decoding.
+inline constexpr std::int64_t kJpegScanBlocksFloor = std::int64_t{1} << 20;
+
 // Working memory that libjpeg may take for one picture (a progressive picture keeps all of
 // its coefficients: 2 bytes per sample, 1.5 samples per pixel at 4:2:0, more at 4:4:4).
 inline constexpr long kMaxJpegWorkingBytes = 2048L << 20;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,8 @@
 
 namespace picresize::imaging {
 
-// The canvas width for a target width W: W rounded half to even.
+// The canvas width for a target width W: W rounded half to even, or 0 when that is not an
+// int (NaN, infinite or too large).
 int CanvasWidth(double W);
 
 // Loads the picture at `path` (raw bytes) by its content, its orientation applied.
@@ -27,8 +30,18 @@ struct LoadOptions {
   // A decoder warning (data cut short, a corrupt segment) fails the load; when false the
   // picture is kept as far as it decodes and the warning is left in Picture::warning.
   bool failOnWarning = true;
-  // Once this reads true, the load gives up as soon as it can (the batch is stopping).
+  // Once this reads true, the load gives up as soon as it can (the batch is stopping) and
+  // fails with number 18 (kUserInterrupt). It is read between rows, scans and frames, and
+  // between the reads of the file's bytes by the toolkit's readers.
   const std::atomic<bool>* abandon = nullptr;
+  // LoadStretched calls this once it has read the header and before it reads the rest of the
+  // file or decodes, with the estimated peak of the load and of saving its result
+  // (memory_estimate.h); it may wait there for the memory. When it returns false the load
+  // gives up at once.
+  std::function<bool(std::uint64_t peakBytes)> reserveMemory;
+  // Called on the loading thread each time the load reads `abandon`: follows a long load,
+  // or stops it at a known point.
+  std::function<void()> progress;
 };
 
 // Load and stretch in one go, on the fast path (the decoder scales first where that keeps
@@ -39,8 +52,11 @@ Result<Picture> LoadStretched(const std::string& path, int width, int height,
 // Encodes `pict` to `fileName` in the format `picType` names (".jpg", ".png", ".gif",
 // ".tiff", ".bmp", case counting; anything else fails with number 9 and writes nothing).
 // Written to a temporary file in the same folder and renamed over `fileName`, so a failed
-// save leaves no partial file and an earlier file of that name untouched.
+// save leaves no partial file and an earlier file of that name untouched. Once `abandon`
+// reads true, before the file is written, the save gives up with number 18 and writes
+// nothing (the JPEG encoder stops between its rows); a write that has begun completes.
 Status EncodePicture(const Picture& pict, const std::string& fileName, std::string_view picType,
-                     int quality, int tiffColorDepth, int tiffCompression);
+                     int quality, int tiffColorDepth, int tiffCompression,
+                     const std::atomic<bool>* abandon = nullptr);
 
 }  // namespace picresize::imaging

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -20,20 +19,6 @@ namespace {
 // limit the commits would never give the event loop back until the batch ends.
 constexpr std::chrono::milliseconds kDrainSlice{10};
 
-// One worker's working memory grows with the canvas: the stretch's open rows, the result
-// and the encoder's buffers take about 12 bytes a canvas pixel (a 100-megapixel canvas,
-// the largest the settings allow, takes some 1.2 GB). All workers together stay within
-// this, so a large target runs on fewer cores instead of exhausting memory.
-constexpr double kBytesPerCanvasPixel = 12;
-constexpr double kWorkersMemoryBytes = 4.0 * 1024 * 1024 * 1024;
-
-unsigned WorkersThatFit(unsigned wanted, int width, int height) {
-  const double perWorker =
-      std::max(1.0, kBytesPerCanvasPixel * std::max(width, 1) * static_cast<double>(std::max(height, 1)));
-  const double fit = std::max(1.0, std::floor(kWorkersMemoryBytes / perWorker));
-  return fit < wanted ? static_cast<unsigned>(fit) : wanted;
-}
-
 std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
   if (!job.share.empty()) return job.share;
   std::vector<std::size_t> all(job.paths.size());
@@ -48,18 +33,21 @@ unsigned BatchEngine::DefaultWorkers() {
   return cores == 0 ? 1 : cores;
 }
 
-BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish)
+BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
+                         Loader load)
     : job_(std::move(job)),
       order_(HandledIndexes(job_)),
       outputs_(job::OutputPaths(job_.destination, job_.paths,
                                 job_.typeExtension ? std::string_view(job_.save.picType) : std::string_view())),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
-      workers_(WorkersThatFit(workers == 0 ? DefaultWorkers() : workers, canvasWidth_, job_.H)),
+      workers_(workers == 0 ? DefaultWorkers() : workers),
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
+      load_(std::move(load)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
-      slots_(order_.size()) {}
+      slots_(order_.size()),
+      memory_(job_.memoryBudget) {}
 
 BatchEngine::~BatchEngine() {
   Stop();
@@ -93,6 +81,7 @@ void BatchEngine::Stop() {
     stopping_ = true;
   }
   abandon_.store(true, std::memory_order_relaxed);
+  memory_.Cancel();
   room_.notify_all();
   JoinWorkers();
 }
@@ -154,7 +143,13 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
-  Result<imaging::Picture> pict = imaging::LoadStretched(job_.paths[index], canvasWidth_, job_.H, options);
+  // Held until the picture is saved: the estimate counts the save as well.
+  MemoryBudget::Reservation memory;
+  options.reserveMemory = [&](std::uint64_t bytes) {
+    memory = memory_.Reserve(bytes);
+    return memory.held();
+  };
+  Result<imaging::Picture> pict = load_(job_.paths[index], canvasWidth_, job_.H, options);
   // A stop that came during the load: the picture is not saved, so that closing the window
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
@@ -164,8 +159,9 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
   }
   const SaveSettings& save = job_.save;
   const Status saved = imaging::EncodePicture(pict.value(), outputs_[index], save.picType, save.quality,
-                                              save.tiffColorDepth, save.tiffCompression);
+                                              save.tiffColorDepth, save.tiffCompression, &abandon_);
   if (!saved) {
+    if (Abandoned()) return Outcome::kPending;
     reason = saved.failure().description;
     return Outcome::kFailed;
   }

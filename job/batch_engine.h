@@ -13,12 +13,16 @@
 // disjoint shares together write exactly what one run over the whole list writes.
 //
 // Workers never run more than 2 × workers entries ahead of the commit, so a batch that is
-// stopped has written little beyond what its list shows, and memory stays bounded.
+// stopped has written little beyond what its list shows. Before a worker decodes a picture
+// it reserves the picture's estimated peak memory (its decode, stretch and save) from the
+// batch's memory budget, and waits while that is taken: all workers together stay within
+// the budget, and a picture that alone needs more runs alone.
 //
-// Stop() hands out no further entry, lets the pictures in flight end (a picture that is
-// still loading is not saved; a save in progress completes, and a save never leaves a
-// partial or temporary file), joins the workers and returns; no handler is called after it.
-// It returns within the time of one picture. The destructor stops a running batch.
+// Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
+// encode stops at its next check (every few rows, scans or reads of the file), and nothing
+// is saved after the stop; only a file write that has already begun completes, and a save
+// never leaves a partial or temporary file. It then joins the workers and returns; no
+// handler is called after it. The destructor stops a running batch.
 //
 // Threads: construct, Start, Stop and destroy on the GUI thread. The handlers run there,
 // from its event loop, never inside Start or Stop. Stop() may be called from a handler,
@@ -38,7 +42,10 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/picture.h"
+#include "imaging/picture_io.h"
 #include "job/batch_wakeup.h"
+#include "job/memory_budget.h"
 #include "platform/result.h"
 
 namespace picresize::job {
@@ -66,6 +73,8 @@ struct BatchJob {
   bool failOnWarning = true;
   // The entries this run handles, ascending list indexes; empty means the whole list.
   std::vector<std::size_t> share{};
+  // The memory that all workers together may reserve for their pictures (memory_budget.h).
+  std::uint64_t memoryBudget = 0;  // 0: the default
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
@@ -79,10 +88,14 @@ class BatchEngine {
  public:
   using CommitHandler = std::function<void(std::size_t index, const EntryResult& result)>;
   using FinishHandler = std::function<void()>;
+  // What loads one entry's picture stretched to width × height: imaging::LoadStretched,
+  // or a stand-in that a test controls. Called on the workers.
+  using Loader = std::function<Result<imaging::Picture>(const std::string& path, int width, int height,
+                                                        const imaging::LoadOptions& options)>;
 
-  // `workers` 0 means DefaultWorkers(); a large target gets fewer, so that all workers
-  // together stay within a few gigabytes. Output names are fixed here, before any work.
-  BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish);
+  // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
+  BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
+              Loader load = imaging::LoadStretched);
   ~BatchEngine();
   BatchEngine(const BatchEngine&) = delete;
   BatchEngine& operator=(const BatchEngine&) = delete;
@@ -97,6 +110,8 @@ class BatchEngine {
 
   unsigned Workers() const { return workers_; }
   const std::vector<std::string>& OutputPaths() const { return outputs_; }
+  // The batch's memory budget, with what it has seen.
+  const MemoryBudget& Memory() const { return memory_; }
 
   // One per core.
   static unsigned DefaultWorkers();
@@ -123,6 +138,7 @@ class BatchEngine {
   const std::size_t lead_;  // how far the workers may run ahead of the commit
   CommitHandler onCommit_;
   FinishHandler onFinish_;
+  const Loader load_;
 
   // Brings the GUI thread to Drain() when the next entry in list order is done.
   std::unique_ptr<BatchWakeup> wakeup_;
@@ -136,6 +152,7 @@ class BatchEngine {
   bool wakeupPending_ = false;
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // stopping_, read without the lock between load and save
+  mutable MemoryBudget memory_;       // its own lock; cancelled when the batch is stopping
 
   std::vector<std::thread> threads_;
   // GUI thread only.

@@ -1,5 +1,6 @@
 // The batch engine over real folders and real JPEG files, with one worker and with eight.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -83,14 +85,19 @@ class BatchFixture : public ::testing::Test {
     return path;
   }
 
-  // Runs a batch to its end on this thread's event loop.
-  Commits Run(std::vector<std::string> paths, const std::string& dest, unsigned workers) {
+  // Runs a batch to its end on this thread's event loop; `reasons`, when given, receives
+  // each commit's reason.
+  Commits Run(std::vector<std::string> paths, const std::string& dest, unsigned workers,
+              std::vector<std::string>* reasons = nullptr) {
     Commits commits;
     bool finished = false;
     QEventLoop loop;
     BatchEngine engine(
         BatchJob{std::move(paths), dest, kW, kH}, workers,
-        [&](std::size_t index, const EntryResult& r) { commits.emplace_back(index, r.ok); },
+        [&](std::size_t index, const EntryResult& r) {
+          commits.emplace_back(index, r.ok);
+          if (reasons) reasons->push_back(r.reason);
+        },
         [&] {
           finished = true;
           loop.quit();
@@ -171,16 +178,17 @@ TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
   EXPECT_LT(otherEventAt, kCount);
 }
 
-// A large canvas takes a lot of memory in every worker: the pool shrinks with it, a small
-// target keeps every worker asked for.
-TEST_F(BatchFixture, ALargeTargetRunsOnFewerWorkers) {
+// Memory is held by the batch's budget, not by fewer workers: a large target keeps every
+// worker asked for (its pictures then wait for each other's memory instead).
+TEST_F(BatchFixture, ALargeTargetKeepsEveryWorker) {
   const auto workersFor = [&](double W, std::int32_t H, unsigned asked) {
     return BatchEngine(BatchJob{{}, dest_, W, H}, asked, nullptr, nullptr).Workers();
   };
   EXPECT_EQ(workersFor(300, 400, 8), 8u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 8), 3u);   // 100 megapixels: about 1.2 GB each
-  EXPECT_EQ(workersFor(65'535, 1'525, 8), 3u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);  // never none
+  EXPECT_EQ(workersFor(10'000, 10'000, 8), 8u);
+  EXPECT_EQ(workersFor(65'535, 1'525, 8), 8u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 0), BatchEngine::DefaultWorkers());
 }
 
 class BatchEngineTest : public BatchFixture, public ::testing::WithParamInterface<unsigned> {};
@@ -224,6 +232,32 @@ TEST_P(BatchEngineTest, AnEarlierRunsFileIsReplaced) {
   EXPECT_EQ(Run({path}, dest_ + "/", GetParam()), (Commits{{0, true}}));
   EXPECT_EQ(Entries(dest_), (std::set<std::string>{"a.jpg"}));
   EXPECT_GT(ExpectJpegOfTargetSize(dest_ + "/a.jpg").red(), 150);
+}
+
+// What stands in an output's way stays as it is: that entry fails and says why, the
+// batch goes on, and the earlier file keeps its permission bits when it is replaced.
+TEST_P(BatchEngineTest, AnOutputInTheWayFailsItsEntryAloneAndStaysAsItIs) {
+  const std::vector<std::string> paths = {Jpeg("src/locked.jpg"), Jpeg("src/x.jpg"), Jpeg("src/private.jpg")};
+  const std::string locked = dest_ + "/locked.jpg", folder = dest_ + "/x.jpg", kept = dest_ + "/private.jpg";
+  std::ofstream(locked) << "read-only";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  std::ofstream(kept) << "earlier";
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+
+  std::vector<std::string> reasons;
+  EXPECT_EQ(Run(paths, dest_, GetParam(), &reasons), (Commits{{0, false}, {1, false}, {2, true}}));
+  ASSERT_EQ(reasons.size(), 3u);
+  EXPECT_EQ(reasons[0], "输出文件是只读的：" + locked);
+  EXPECT_EQ(reasons[1], "是一个文件夹：" + folder);
+  std::ifstream in(locked);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "read-only");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(folder)).isDir());
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ExpectJpegOfTargetSize(kept);
+  EXPECT_EQ(Entries(dest_), (std::set<std::string>{"locked.jpg", "x.jpg", "private.jpg"}));
 }
 
 TEST_P(BatchEngineTest, EveryEntryUnreadableWritesNothing) {

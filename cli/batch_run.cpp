@@ -113,7 +113,10 @@ void BatchRun::End(bool stopped) {
 void BatchRun::DrawProgress() {
   const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
   const int columns = TerminalColumns(err_);
-  Write(err_, "\r" + ProgressLine(done_ + failed_, handled_, elapsed, columns) + "\x1b[K");
+  // Appended, not "\r" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
+  std::string line = "\r";
+  line.append(ProgressLine(done_ + failed_, handled_, elapsed, columns)).append("\x1b[K");
+  Write(err_, line);
   progressShown_ = true;
 }
 

@@ -35,7 +35,7 @@ TEST(OpenPath, OpensTheSameFileHoweverLongAndHoweverWritten) {
 
   std::string doubled = deep;
   for (std::size_t at = doubled.find('/', 3000); at != std::string::npos; at = doubled.find('/', at + 3)) {
-    doubled.insert(at, "/");
+    doubled.insert(at, 1, '/');  // a char, not "/": GCC 12 at -O3 reports a false -Wrestrict on that one
   }
   for (const std::string& path : {deep, deep + "/", doubled, deep + "/x.jpg/.."}) {
     if (path.find("x.jpg/..") != std::string::npos) {

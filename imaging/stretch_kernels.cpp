@@ -75,37 +75,51 @@ inline void Round(const float* __restrict in, std::uint8_t* __restrict out, std:
 
 }  // namespace
 
-// The reference versions: no vectorising at all.
-__attribute__((optimize("no-tree-vectorize"), flatten)) void MultiplyRowPortable(std::int32_t* acc, const std::uint8_t* in,
+// The reference versions: no vectorising at all. GCC is told so per function; clang has no
+// such attribute, and its vectorised loops give the same sums (no reassociation without
+// -ffast-math), so it goes without.
+#if defined(__clang__)
+#define PICRESIZE_NO_VECTORIZE
+#else
+#define PICRESIZE_NO_VECTORIZE optimize("no-tree-vectorize"),
+#endif
+__attribute__((PICRESIZE_NO_VECTORIZE flatten)) void MultiplyRowPortable(std::int32_t* acc, const std::uint8_t* in,
                                                                         std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-__attribute__((optimize("no-tree-vectorize"), flatten)) void MultiplyAddRowPortable(std::int32_t* acc, const std::uint8_t* in,
+__attribute__((PICRESIZE_NO_VECTORIZE flatten)) void MultiplyAddRowPortable(std::int32_t* acc, const std::uint8_t* in,
                                                                            std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
-__attribute__((optimize("no-tree-vectorize"), flatten)) void HorizontalRowPortable(const std::int32_t* in, const int* first,
+__attribute__((PICRESIZE_NO_VECTORIZE flatten)) void HorizontalRowPortable(const std::int32_t* in, const int* first,
                                                                           const std::int32_t* units, int taps,
                                                                           int targets, int channels, double scale,
                                                                           float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
 }
 
-__attribute__((optimize("no-tree-vectorize"), flatten)) void RoundRowPortable(const float* in, std::uint8_t* out,
+__attribute__((PICRESIZE_NO_VECTORIZE flatten)) void RoundRowPortable(const float* in, std::uint8_t* out,
                                                                              std::size_t n) {
   Round(in, out, n);
 }
 
-// The versions the stretch calls. "default" is the baseline x86-64 build (SSE2).
-__attribute__((target_clones("avx2", "default"), flatten)) void MultiplyRow(std::int32_t* acc, const std::uint8_t* in,
+// The versions the stretch calls. "default" is the baseline x86-64 build (SSE2). Clang
+// takes no flatten beside target_clones; its helpers, internal and called once, are inlined
+// into each clone all the same.
+#if defined(__clang__)
+#define PICRESIZE_CLONES target_clones("avx2", "default")
+#else
+#define PICRESIZE_CLONES target_clones("avx2", "default"), flatten
+#endif
+__attribute__((PICRESIZE_CLONES)) void MultiplyRow(std::int32_t* acc, const std::uint8_t* in,
                                                                   std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-__attribute__((target_clones("avx2", "default"), flatten)) void MultiplyAddRow(std::int32_t* acc, const std::uint8_t* in,
+__attribute__((PICRESIZE_CLONES)) void MultiplyAddRow(std::int32_t* acc, const std::uint8_t* in,
                                                                      std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
-__attribute__((optimize("no-tree-vectorize"), flatten)) void HorizontalRow(const std::int32_t* in, const int* first,
+__attribute__((PICRESIZE_NO_VECTORIZE flatten)) void HorizontalRow(const std::int32_t* in, const int* first,
                                                                     const std::int32_t* units, int taps, int targets,
                                                                     int channels, double scale, float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
@@ -115,7 +129,7 @@ __attribute__((optimize("no-tree-vectorize"), flatten)) void HorizontalRow(const
 
 namespace picresize::imaging {
 
-__attribute__((target_clones("avx2", "default"), flatten)) void RoundRow(const float* in, std::uint8_t* out,
+__attribute__((PICRESIZE_CLONES)) void RoundRow(const float* in, std::uint8_t* out,
                                                                         std::size_t n) {
   Round(in, out, n);
 }

@@ -12,6 +12,9 @@
 #include "imaging/limits.h"
 #include "imaging/orientation.h"
 
+// After jpeglib.h (through jpeg_decompressor.h), which it needs.
+#include <jerror.h>
+
 namespace picresize::imaging {
 
 namespace {
@@ -65,6 +68,18 @@ bool PlanesAtOutputSize(const jpeg_decompress_struct& ci) {
     if (comp.downsampled_width != ci.output_width || comp.downsampled_height != ci.output_height) return false;
   }
   return true;
+}
+
+// libjpeg upsamples a plane only by a whole factor, so the full decode fails on a file whose
+// sampling needs another ratio. The planes path never upsamples and would load it: it is
+// refused here too, with libjpeg's own error, so that a file loads at every size or at none.
+void RefuseFractionalSampling(jpeg_decompress_struct& ci) {
+  for (int c = 0; c < ci.num_components; ++c) {
+    const jpeg_component_info& comp = ci.comp_info[c];
+    if (ci.max_h_samp_factor % comp.h_samp_factor != 0 || ci.max_v_samp_factor % comp.v_samp_factor != 0) {
+      ERREXIT(&ci, JERR_FRACT_SAMPLE_NOTIMPL);
+    }
+  }
 }
 
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
@@ -188,6 +203,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     const bool swap = SwapsSides(orientation);
     const int tw = swap ? height : width;
     const int th = swap ? width : height;
+    RefuseFractionalSampling(ci);
     ci.scale_num = 1;
     ci.scale_denom = static_cast<unsigned>(ChooseJpegScaleDenom(static_cast<int>(ci.image_width),
                                                                 static_cast<int>(ci.image_height), tw, th, headroom));

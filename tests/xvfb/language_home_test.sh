@@ -36,6 +36,7 @@ PY
 if ! localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >"$tmp/localedef.log" 2>&1; then
   echo "FAIL: localedef could not compile zh_CN.UTF-8"; cat "$tmp/localedef.log"; exit 1
 fi
+# shellcheck disable=SC2034  # read by start_program (session.sh)
 program_env="-u LC_ALL -u LC_MESSAGES -u LANGUAGE -u XDG_CONFIG_HOME -u XDG_CACHE_HOME
   -u XDG_DATA_HOME -u XDG_STATE_HOME LOCPATH=$tmp/locale LANG=zh_CN.UTF-8 HOME=$home"
 

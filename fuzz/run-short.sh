@@ -2,9 +2,9 @@
 # Builds the libFuzzer targets (preset fuzz: clang, libFuzzer, ASan + UBSan, every library
 # instrumented for coverage) and runs each for a short while (FUZZ_SECONDS, 60 by default)
 # from its corpus in fuzz/corpus/<target>/. The corpus grows in a scratch copy, so the tree
-# stays as committed. Ends with one line per target: its final coverage, features and
-# corpus. Exits non-zero when any target found something; the input that did it is kept
-# and its path printed.
+# stays as committed. Ends with one line per target: its coverage from the corpus alone and
+# at the end ("cov: START -> END"), its final features and corpus. Exits non-zero when any
+# target found something; the input that did it is kept and its path printed.
 #   fuzz/run-short.sh [BUILD_DIR]
 #   FUZZ_TARGETS="numeric_reading" fuzz/run-short.sh     # some targets only
 set -uo pipefail
@@ -34,13 +34,15 @@ for target in $targets; do
   "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2560 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/$target/" "$corpus" >"$log" 2>&1
   status=$?
-  # The last status line ("#N DONE cov: C ft: F corp: U/S ...") holds the final figures.
+  # The INITED line holds the coverage of the corpus alone; the last status line
+  # ("#N DONE cov: C ft: F corp: U/S ...") the final figures.
+  start=$(grep -E '^#[0-9]+[[:space:]]+INITED[[:space:]]+cov: ' "$log" | head -n 1 | sed -nE 's/.* cov: ([0-9]+).*/\1/p')
   last=$(grep -E '^#[0-9]+[[:space:]]+[A-Z]+[[:space:]]+cov: ' "$log" | tail -n 1)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
   corp=$(sed -nE 's/.* corp: ([0-9]+\/[0-9]+[a-zA-Z]*).*/\1/p' <<<"$last")
   execs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
-  line="$target: cov: ${cov:-?} ft: ${ft:-?} corp: ${corp:-?} runs: ${execs:-?} in ${seconds} s"
+  line="$target: cov: ${start:-?} -> ${cov:-?} ft: ${ft:-?} corp: ${corp:-?} runs: ${execs:-?} in ${seconds} s"
   if [ "$status" -ne 0 ]; then
     failed=1
     keep=1

@@ -13,6 +13,9 @@
 #include "imaging/orientation.h"
 #include "imaging/sharp_content.h"
 
+// After jpeglib.h (through jpeg_decompressor.h), which it needs.
+#include <jerror.h>
+
 namespace picresize::imaging {
 
 namespace {
@@ -75,6 +78,18 @@ bool PlanesAtOutputSize(const jpeg_decompress_struct& ci) {
     if (comp.downsampled_width != ci.output_width || comp.downsampled_height != ci.output_height) return false;
   }
   return true;
+}
+
+// libjpeg upsamples a plane only by a whole factor, so the full decode fails on a file whose
+// sampling needs another ratio. The planes path never upsamples and would load it: it is
+// refused here too, with libjpeg's own error, so that a file loads at every size or at none.
+void RefuseFractionalSampling(jpeg_decompress_struct& ci) {
+  for (int c = 0; c < ci.num_components; ++c) {
+    const jpeg_component_info& comp = ci.comp_info[c];
+    if (ci.max_h_samp_factor % comp.h_samp_factor != 0 || ci.max_v_samp_factor % comp.v_samp_factor != 0) {
+      ERREXIT(&ci, JERR_FRACT_SAMPLE_NOTIMPL);
+    }
+  }
 }
 
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
@@ -255,18 +270,23 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     const bool swap = SwapsSides(orientation);
     const int tw = swap ? height : width;
     const int th = swap ? width : height;
+    RefuseFractionalSampling(ci);
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);
     Picture p;
-    if (!DecodeStretchedAt(dec, denom, tw, th, p)) {
-      // Drawn content: once more from the start, at full scale.
-      JpegDecompressor again(data, size);
-      again.ReadHeader();
-      p = Picture{};
-      DecodeStretchedAt(again, 1, tw, th, p);
+    if (DecodeStretchedAt(dec, denom, tw, th, p)) {
+      KeepFittingProfile(p, std::move(icc));
+      return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
     }
+    // Drawn content: once more from the start, at full scale, under the same stop and
+    // warning rules.
+    JpegDecompressor again(data, size);
+    again.Watch(options);
+    again.ReadHeader();
+    p = Picture{};
+    DecodeStretchedAt(again, 1, tw, th, p);
     KeepFittingProfile(p, std::move(icc));
-    return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
+    return WithWarning(ApplyOrientation(std::move(p), orientation), again);
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {

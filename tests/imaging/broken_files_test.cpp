@@ -35,6 +35,23 @@ Bytes WithClaimedSize(Bytes jpeg, int width, int height) {
 }
 
 // A progressive JPEG whose first scan (header and entropy data) is repeated `times` times.
+// A 4:4:4 JPEG whose frame header says that luma has 3 samples across for every 2 of
+// chroma: a ratio that libjpeg's upsampler cannot make. The picture is large enough for the
+// fast path to decode it scaled and skip the upsampler.
+Bytes WithFractionalSampling() {
+  Bytes jpeg = MakeJpeg(PhotoLike(1280, 1664), {.subsample = false});
+  for (std::size_t i = 2; i + 18 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0 && jpeg[i + 9] == 3) {
+      jpeg[i + 11] = 0x31;
+      jpeg[i + 14] = 0x21;
+      jpeg[i + 17] = 0x21;
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no three-component SOF0 segment";
+  return jpeg;
+}
+
 Bytes WithRepeatedScan(int times) {
   Bytes jpeg = MakeJpeg(PhotoLike(64, 48), {.progressive = true});
   std::size_t sos = 0;
@@ -166,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const std::string& p) {
                  Put(p, WithClaimedSize(MakeJpeg(PhotoLike(64, 48), {.progressive = true}), 16000, 16000));
                },
+               fn::kBadFileFormat},
+        Broken{"fractional_sampling", [](const std::string& p) { Put(p, WithFractionalSampling()); },
                fn::kBadFileFormat},
         Broken{"repeated_progressive_scan", [](const std::string& p) { Put(p, WithRepeatedScan(5000)); },
                fn::kBadFileFormat},

@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <thread>
@@ -181,6 +182,25 @@ TEST(OtherFormats, TransparencyIsFlattenedOntoWhite) {
   EXPECT_EQ(PixelAt(loaded.value(), 1, 0), 0xFF0000u);
   EXPECT_EQ(PixelAt(loaded.value(), 2, 0), 0x7F7F7Fu);
   EXPECT_EQ(PixelAt(loaded.value(), 3, 0), 0x0000FFu);
+}
+
+// Qt's reader limit is one global of the process, set once at start-up before any worker
+// runs (image_readers.h). A load neither sets it (a worker writing a global that other
+// threads read) nor escapes it. ctest runs each case in a process of its own, so this load
+// is the process's first.
+TEST(OtherFormats, KeepTheAllocationLimitThatTheProcessSet) {
+  TempDir dir;
+  const std::string path = dir.file("large.jpg");
+  QImage image(1024, 1024, QImage::Format_RGB32);  // 4 MiB once decoded
+  image.fill(qRgb(10, 20, 30));
+  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
+  const int saved = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);  // MiB
+  const auto loaded = LoadPicture(path);
+  const int after = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(saved);
+  EXPECT_FALSE(loaded.ok()) << "a 4 MiB picture loaded under a 1 MiB limit";
+  EXPECT_EQ(after, 1);
 }
 
 // Stored blocks, 3 across and 2 down:  A B C / D E F.

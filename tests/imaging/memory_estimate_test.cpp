@@ -163,6 +163,7 @@ TEST(MemoryEstimate, AFileThatIsNoPictureCostsItsBytesAlone) {
 #endif
 #endif
 
+#ifndef PICRESIZE_NO_RSS_MEASURE
 std::uint64_t StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -175,6 +176,7 @@ std::uint64_t StatusKiB(const char* field) {
   }
   return 0;
 }
+#endif
 
 struct MeasuredRow {
   const char* name;

@@ -9,6 +9,8 @@ Usage: drive_window.py COMMAND ARGS...
   read-box TITLE                waits for the message box titled TITLE, prints its text
   list WINDOW                   prints the entries of the window's list, one per line
   wait-list WINDOW COUNT        waits until the list holds COUNT entries
+  names WINDOW ROLE             prints the names of the window's controls of ROLE (button,
+                                check, label), one per line
 
 WINDOW and TITLE are window captions, matched exactly. Every wait gives up after
 DRIVE_TIMEOUT seconds (default 60), with exit status 1."""
@@ -23,6 +25,7 @@ TIMEOUT = float(os.environ.get("DRIVE_TIMEOUT", "60"))
 ROLES = {
     "button": Atspi.Role.PUSH_BUTTON,
     "check": Atspi.Role.CHECK_BOX,
+    "label": Atspi.Role.LABEL,
 }
 
 
@@ -133,6 +136,10 @@ def main(argv):
             read_box(*args)
         elif command == "list" and len(args) == 1:
             print("\n".join(entries(args[0]) or []))
+        elif command == "names" and len(args) == 2:
+            win = wait_for(f"window {args[0]!r}", lambda: find_window(args[0]))
+            print("\n".join(n.get_name() for n in walk(win)
+                            if n.get_role() == ROLES[args[1]] and n.get_name()))
         elif command == "wait-list" and len(args) == 2:
             wait_for(f"{args[1]} entries",
                      lambda: len(entries(args[0]) or []) == int(args[1]))

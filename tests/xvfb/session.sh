@@ -46,16 +46,19 @@ start_xvfb() {
 }
 
 # start_program PICRESIZE CAPTION: starts it with the accessibility bus on and waits for
-# its window; sets $app_pid and $win.
+# its window; sets $app_pid and $win. $program_env, when set, is the program's locale and
+# more, as arguments of env(1).
 start_program() {
   local caption=$2
   if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -p -m 700 "$tmp/runtime"
     export XDG_RUNTIME_DIR="$tmp/runtime"
   fi
-  # The toolkit's own texts follow the locale; the checks name them in English ("OK").
-  LC_ALL=C.UTF-8 LANGUAGE="" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" \
-    2>"$tmp/picresize.log" &
+  # The toolkit's own texts follow the locale; the checks name them in English ("OK")
+  # unless the caller gives the program an environment of its own in $program_env.
+  # shellcheck disable=SC2086  # words of the form NAME=VALUE or -u NAME, split on purpose
+  env ${program_env:-LC_ALL=C.UTF-8 LANGUAGE=} QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" 2>"$tmp/picresize.log" &
   app_pid=$!
   find_window() {
     win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)

@@ -3,6 +3,29 @@
 #include <immintrin.h>
 
 
+// The AVX2 and portable versions, picked once when the program loads. Under
+// ThreadSanitizer the choosing function (an ifunc resolver) is instrumented but runs before
+// the sanitizer's runtime is up, and the program dies at start: there, the portable one.
+// Clang takes neither flatten beside target_clones nor GCC's optimize attribute, which
+// keeps the portable loops scalar (the reference the vector code is held to).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PICRESIZE_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(PICRESIZE_UNDER_TSAN)
+#define PICRESIZE_AVX2_CLONES __attribute__((flatten))
+#elif defined(__clang__)
+#define PICRESIZE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PICRESIZE_AVX2_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+#endif
+#if defined(__clang__)
+#define PICRESIZE_SCALAR __attribute__((flatten))
+#else
+#define PICRESIZE_SCALAR __attribute__((optimize("no-tree-vectorize"), flatten))
+#endif
+
 namespace picresize::imaging {
 
 namespace {
@@ -78,32 +101,32 @@ inline void Round(const float* __restrict in, std::uint8_t* __restrict out, std:
 }  // namespace
 
 // The reference versions: no vectorising at all.
-__attribute__((optimize("no-tree-vectorize"), flatten)) void MultiplyRowPortable(std::int32_t* acc, const std::uint8_t* in,
+PICRESIZE_SCALAR void MultiplyRowPortable(std::int32_t* acc, const std::uint8_t* in,
                                                                         std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-__attribute__((optimize("no-tree-vectorize"), flatten)) void MultiplyAddRowPortable(std::int32_t* acc, const std::uint8_t* in,
+PICRESIZE_SCALAR void MultiplyAddRowPortable(std::int32_t* acc, const std::uint8_t* in,
                                                                            std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
-__attribute__((optimize("no-tree-vectorize"), flatten)) void HorizontalRowPortable(const std::int32_t* in, const int* first,
+PICRESIZE_SCALAR void HorizontalRowPortable(const std::int32_t* in, const int* first,
                                                                           const std::int32_t* units, int taps,
                                                                           int targets, int channels, double scale,
                                                                           float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
 }
 
-__attribute__((optimize("no-tree-vectorize"), flatten)) void RoundRowPortable(const float* in, std::uint8_t* out,
+PICRESIZE_SCALAR void RoundRowPortable(const float* in, std::uint8_t* out,
                                                                              std::size_t n) {
   Round(in, out, n);
 }
 
 // The versions the stretch calls. "default" is the baseline x86-64 build (SSE2).
-__attribute__((target_clones("avx2", "default"), flatten)) void MultiplyRow(std::int32_t* acc, const std::uint8_t* in,
+PICRESIZE_AVX2_CLONES void MultiplyRow(std::int32_t* acc, const std::uint8_t* in,
                                                                   std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-__attribute__((target_clones("avx2", "default"), flatten)) void MultiplyAddRow(std::int32_t* acc, const std::uint8_t* in,
+PICRESIZE_AVX2_CLONES void MultiplyAddRow(std::int32_t* acc, const std::uint8_t* in,
                                                                      std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
@@ -149,7 +172,7 @@ __attribute__((target("avx2"))) void HorizontalPlaneAvx2(const std::int32_t* in,
 
 }  // namespace
 
-__attribute__((optimize("no-tree-vectorize"), flatten)) void HorizontalRow(const std::int32_t* in, const int* first,
+PICRESIZE_SCALAR void HorizontalRow(const std::int32_t* in, const int* first,
                                                                     const std::int32_t* units, int taps, int targets,
                                                                     int channels, double scale, float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
@@ -166,7 +189,7 @@ void HorizontalPlane(const std::int32_t* in, const int* first, const double* uni
 
 namespace picresize::imaging {
 
-__attribute__((target_clones("avx2", "default"), flatten)) void RoundRow(const float* in, std::uint8_t* out,
+PICRESIZE_AVX2_CLONES void RoundRow(const float* in, std::uint8_t* out,
                                                                         std::size_t n) {
   Round(in, out, n);
 }

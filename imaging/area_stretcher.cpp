@@ -51,6 +51,20 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
                 static_cast<std::size_t>(xs_.first(x) - start + k)] = xs_.units(x)[k];
     }
   }
+  planeTaps_ = (xs_.maxCount() + 3) / 4 * 4;
+  planeKernel_ = channels == 1 && planeTaps_ <= srcWidth && HorizontalPlaneVectorised();
+  if (planeKernel_) {
+    planeFirst_.resize(static_cast<std::size_t>(dstWidth));
+    planeUnits_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(planeTaps_), 0.0);
+    for (int x = 0; x < dstWidth; ++x) {
+      const int start = std::min(xs_.first(x), srcWidth - planeTaps_);
+      planeFirst_[static_cast<std::size_t>(x)] = start;
+      for (int k = 0; k < xs_.count(x); ++k) {
+        planeUnits_[static_cast<std::size_t>(x) * static_cast<std::size_t>(planeTaps_) +
+                    static_cast<std::size_t>(xs_.first(x) - start + k)] = xs_.units(x)[k];
+      }
+    }
+  }
   if (verticalFirst_) {
     ringRows_ = MaxOverlap(ys_);
     ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0);
@@ -86,9 +100,13 @@ void AreaStretcher::AddRowVerticalFirst(const std::uint8_t* src, int y) {
   }
   // Rows whose last source row this was are complete: average them horizontally.
   while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y + 1) {
-    HorizontalRow(&ring_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width], tapFirst_.data(),
-                  tapUnits_.data(), taps_, xs_.to(), channels_, scale_,
-                  &out_[static_cast<std::size_t>(firstOpen_) * outWidth]);
+    const std::int32_t* sums = &ring_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width];
+    float* out = &out_[static_cast<std::size_t>(firstOpen_) * outWidth];
+    if (planeKernel_) {
+      HorizontalPlane(sums, planeFirst_.data(), planeUnits_.data(), planeTaps_, xs_.to(), scale_, out);
+    } else {
+      HorizontalRow(sums, tapFirst_.data(), tapUnits_.data(), taps_, xs_.to(), channels_, scale_, out);
+    }
     ++firstOpen_;
   }
 }

@@ -53,6 +53,11 @@ class AreaStretcher {
   int taps_ = 0;
   std::vector<int> tapFirst_;
   std::vector<std::int32_t> tapUnits_;
+  // One plane on a CPU with AVX2: the taps padded to a multiple of 4, as doubles.
+  bool planeKernel_ = false;
+  int planeTaps_ = 0;
+  std::vector<int> planeFirst_;
+  std::vector<double> planeUnits_;
   double scale_ = 1.0;  // 1 / (both axes' totals)
   std::vector<std::int32_t> ring_;  // vertical first: the open target rows' sums at source width
   int ringRows_ = 0;

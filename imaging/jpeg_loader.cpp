@@ -92,6 +92,23 @@ void RefuseFractionalSampling(jpeg_decompress_struct& ci) {
   }
 }
 
+// The weights along one axis of a component's plane (`plane` samples; the output has
+// `output` pixels for the picture's `image`). Each plane sample stands for maxSamp·8 /
+// (samp·scaled) full pixels: counted in units of 1/(samp·scaled), the plane covers
+// image·samp·scaled of them. A plane at half the output's resolution is what libjpeg's
+// full decode would bring up with its triangle filter (its "fancy" upsampling, on by
+// default): the weights then go through that filter, so the average matches the full
+// decode's upsampled chroma instead of the plain samples.
+AxisWeights PlaneAxis(const jpeg_decompress_struct& ci, int plane, int output, int image, int maxSamp, int sampScaled,
+                      int target) {
+  // At full scale only: scaled, libjpeg gives the chroma its own larger inverse DCT instead.
+  if (ci.do_fancy_upsampling && ci.scale_denom == 1 && output == image && plane > 2 &&
+      maxSamp * ci.min_DCT_scaled_size == 2 * sampScaled) {
+    return AxisWeights::ThroughTriangleUpsampling(AxisWeights(output, target), plane);
+  }
+  return AxisWeights(plane, target, std::int64_t{maxSamp} * DCTSIZE, std::int64_t{image} * sampScaled);
+}
+
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
 // combined into R, G, B (or grey) in `out`. Every other luma row also goes to `census`.
 void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, SharpContent& census) {
@@ -114,16 +131,13 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
     rowPointers[k].resize(static_cast<std::size_t>(rowsPerCall[k]));
     for (int r = 0; r < rowsPerCall[k]; ++r) rowPointers[k][static_cast<std::size_t>(r)] = buffers[k].data() + static_cast<std::size_t>(r) * width;
     image[k] = rowPointers[k].data();
-    // Each plane pixel stands for max_samp·8 / (samp·scaled) full pixels; counted in units
-    // of 1/(samp·scaled), the plane covers image_size·samp·scaled of them.
-    const std::int64_t hq = std::int64_t{comp.h_samp_factor} * scaled;
-    const std::int64_t vq = std::int64_t{comp.v_samp_factor} * scaled;
-    stretchers.emplace_back(
-        AxisWeights(static_cast<int>(comp.downsampled_width), tw, std::int64_t{ci.max_h_samp_factor} * DCTSIZE,
-                    std::int64_t{ci.image_width} * hq),
-        AxisWeights(static_cast<int>(comp.downsampled_height), th, std::int64_t{ci.max_v_samp_factor} * DCTSIZE,
-                    std::int64_t{ci.image_height} * vq),
-        1);
+    stretchers.emplace_back(PlaneAxis(ci, static_cast<int>(comp.downsampled_width), static_cast<int>(ci.output_width),
+                                      static_cast<int>(ci.image_width), ci.max_h_samp_factor, comp.h_samp_factor * scaled,
+                                      tw),
+                            PlaneAxis(ci, static_cast<int>(comp.downsampled_height), static_cast<int>(ci.output_height),
+                                      static_cast<int>(ci.image_height), ci.max_v_samp_factor, comp.v_samp_factor * scaled,
+                                      th),
+                            1);
   }
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
   while (ci.output_scanline < ci.output_height) {
@@ -213,9 +227,12 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const Loa
 namespace {
 
 // One decode of the fast path at scale 1/denom into `p` (tw × th in the stored orientation).
-// Returns false, leaving `p` unfinished, when the picture was scaled and looks drawn: its
-// area average is then only exact from the full-scale decode.
-bool DecodeStretchedAt(JpegDecompressor& dec, int denom, int tw, int th, Picture& p) {
+// With `rows`, libjpeg's own R, G, B rows are stretched: the full decode's pixels exactly.
+// Otherwise its planes are, and the result is false, leaving `p` unfinished, when the
+// picture looks drawn: the scaled inverse DCT's ringing, and the full decode's clipping of
+// each pixel's colour, which averaging planes does not see, then cost more than the
+// quality bound allows, and only the rows are exact.
+bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, int tw, int th, Picture& p) {
   jpeg_decompress_struct& ci = dec.info();
   ci.scale_num = 1;
   ci.scale_denom = static_cast<unsigned>(denom);
@@ -224,18 +241,18 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, int tw, int th, Picture
   p.height = th;
   const J_COLOR_SPACE space = ci.jpeg_color_space;
   // The planes are stretched as they come out of the inverse DCT, skipping libjpeg's
-  // upsampling and colour conversion, when scaling (the chroma then comes out at full
-  // output size or close to it) or when nothing is subsampled. At full scale with
-  // subsampled chroma, libjpeg's smooth upsampling is kept so that the result matches the
-  // full decode.
-  const bool planar = !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci));
-  if (planar) {
+  // upsampling and colour conversion (see PlaneAxis for the upsampling's part), unless the
+  // chroma would need upsampling for a target less than half the picture's size: there the
+  // upsampler's rounding shows through (up to 2 levels at 1:1), and the rows are kept.
+  const bool fewPixelsEach = 2 * static_cast<JDIMENSION>(tw) > ci.output_width ||
+                             2 * static_cast<JDIMENSION>(th) > ci.output_height;
+  if (!rows && !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci) || !fewPixelsEach)) {
     ci.raw_data_out = TRUE;
     ci.out_color_space = space;
     jpeg_start_decompress(&ci);
     SharpContent census;
     StretchRawPlanes(ci, tw, th, p, census);
-    return ci.scale_denom == 1 || !census.LooksDrawn();
+    return !census.LooksDrawn();
   }
   ci.out_color_space = RowSpace(space);
   jpeg_start_decompress(&ci);
@@ -274,17 +291,17 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);
     Picture p;
-    if (DecodeStretchedAt(dec, denom, tw, th, p)) {
+    if (DecodeStretchedAt(dec, denom, false, tw, th, p)) {
       KeepFittingProfile(p, std::move(icc));
       return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
     }
-    // Drawn content: once more from the start, at full scale, under the same stop and
-    // warning rules.
+    // Drawn content: once more from the start, at full scale, as rows, under the same stop
+    // and warning rules.
     JpegDecompressor again(data, size);
     again.Watch(options);
     again.ReadHeader();
     p = Picture{};
-    DecodeStretchedAt(again, 1, tw, th, p);
+    DecodeStretchedAt(again, 1, true, tw, th, p);
     KeepFittingProfile(p, std::move(icc));
     return WithWarning(ApplyOrientation(std::move(p), orientation), again);
   } catch (const JpegError& e) {

@@ -26,6 +26,12 @@ void HorizontalRow(const std::int32_t* in, const int* first, const std::int32_t*
 void HorizontalRowPortable(const std::int32_t* in, const int* first, const std::int32_t* units, int taps,
                            int targets, int channels, double scale, float* out);
 
+// The same for one plane (channels 1) with the weights as doubles and `taps` a multiple of
+// 4, every target's taps inside the row, with AVX2; only where HorizontalPlaneVectorised().
+bool HorizontalPlaneVectorised();
+void HorizontalPlane(const std::int32_t* in, const int* first, const double* units, int taps, int targets,
+                     double scale, float* out);
+
 // out[k] = in[k] rounded to the nearest 8-bit value (as RoundSample).
 void RoundRow(const float* in, std::uint8_t* out, std::size_t n);
 void RoundRowPortable(const float* in, std::uint8_t* out, std::size_t n);

@@ -24,6 +24,7 @@ namespace fn = failure_number;
 struct JpegFacts {
   int lumaDc = 0;  // the first entry of the luminance quantisation table
   int hSamp = 0, vSamp = 0, chromaH = 0, chromaV = 0;
+  int lumaAcSymbols = 0;  // how many codes the luminance AC Huffman table defines
 };
 
 JpegFacts ReadJpegFacts(const Bytes& b) {
@@ -35,6 +36,7 @@ JpegFacts ReadJpegFacts(const Bytes& b) {
   jpeg_read_header(&ci, TRUE);
   JpegFacts f{ci.quant_tbl_ptrs[0]->quantval[0], ci.comp_info[0].h_samp_factor, ci.comp_info[0].v_samp_factor,
               ci.comp_info[1].h_samp_factor, ci.comp_info[1].v_samp_factor};
+  for (int len = 1; len <= 16; ++len) f.lumaAcSymbols += ci.ac_huff_tbl_ptrs[0]->bits[len];
   jpeg_destroy_decompress(&ci);
   return f;
 }
@@ -54,6 +56,8 @@ TEST(EncodeJpg, WritesAJpegAtTheGivenQualityWithHalfResolutionChroma) {
     EXPECT_EQ(f.vSamp, 2);
     EXPECT_EQ(f.chromaH, 1);
     EXPECT_EQ(f.chromaV, 1);
+    // Tables fitted to the picture list only the codes it uses; the standard one has all 162.
+    EXPECT_LT(f.lumaAcSymbols, 162) << quality;
     auto back = LoadPicture(path);
     ASSERT_TRUE(back.ok());
     EXPECT_GT(Psnr(back.value(), pict), quality >= 80 ? 30.0 : 25.0);

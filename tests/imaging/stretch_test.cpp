@@ -83,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{10, 6, 4, 9, 3},     // shrink one way, enlarge the other
                       Case{13, 11, 5, 17, 1},   // non-square factors, odd sizes
                       Case{5, 4, 5, 4, 3},      // same size: a copy
-                      Case{97, 3, 1, 1, 3}));   // everything into one pixel
+                      Case{97, 3, 1, 1, 3},     // everything into one pixel
+                      // One plane, wide enough for the vectorised row: groups of four
+                      // targets plus a tail, taps padded to four, the last taps pulled in
+                      // from the row's end.
+                      Case{64, 16, 13, 5, 1},
+                      Case{1000, 40, 37, 9, 1},
+                      Case{9, 8, 7, 3, 1}));
 
 TEST(AxisWeights, EveryTargetsWeightsSumToOneAndCoverItsSpan) {
   for (auto [from, to] : {std::pair{7, 3}, {3, 7}, {1, 5}, {600, 300}, {200, 400}, {65535, 1}}) {

@@ -65,12 +65,12 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
       }
     }
   }
+  ringRows_ = MaxOverlap(ys_);
   if (verticalFirst_) {
-    ringRows_ = MaxOverlap(ys_);
     ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0);
   } else {
     rowSums_.resize(static_cast<std::size_t>(dstWidth) * c);
-    sums_.assign(out_.size(), 0.0);
+    sums_.assign(static_cast<std::size_t>(ringRows_) * rowSums_.size(), 0.0);
   }
 }
 
@@ -124,15 +124,21 @@ void AreaStretcher::AddRowHorizontalFirst(const std::uint8_t* src, int y) {
     }
   }
   const std::size_t width = rowSums_.size();
-  while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y) ++firstOpen_;
+  // Target row i lives in slot i % ringRows_ while it is open, as in the other order.
   for (int i = firstOpen_; i < ys_.to() && ys_.first(i) <= y; ++i) {
     const double w = ys_.units(i)[y - ys_.first(i)];
-    double* acc = &sums_[static_cast<std::size_t>(i) * width];
-    for (std::size_t k = 0; k < width; ++k) acc[k] += w * rowSums_[k];
+    double* acc = &sums_[static_cast<std::size_t>(i % ringRows_) * width];
+    if (y == ys_.first(i)) {
+      for (std::size_t k = 0; k < width; ++k) acc[k] = w * rowSums_[k];
+    } else {
+      for (std::size_t k = 0; k < width; ++k) acc[k] += w * rowSums_[k];
+    }
   }
-  if (y + 1 == ys_.from()) {
-    for (std::size_t k = 0; k < sums_.size(); ++k) out_[k] = static_cast<float>(sums_[k] * scale_);
-    sums_ = {};
+  while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y + 1) {
+    const double* acc = &sums_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width];
+    float* out = &out_[static_cast<std::size_t>(firstOpen_) * width];
+    for (std::size_t k = 0; k < width; ++k) out[k] = static_cast<float>(acc[k] * scale_);
+    ++firstOpen_;
   }
 }
 

@@ -62,7 +62,7 @@ class AreaStretcher {
   std::vector<std::int32_t> ring_;  // vertical first: the open target rows' sums at source width
   int ringRows_ = 0;
   std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
-  std::vector<double> sums_;     // horizontal first: the target's sums (whole numbers)
+  std::vector<double> sums_;     // horizontal first: the open target rows' sums (whole numbers)
   std::vector<float> out_;       // the target
   int nextRow_ = 0;
   int firstOpen_ = 0;  // the first target row that later source rows can still touch

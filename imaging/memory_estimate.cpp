@@ -159,16 +159,19 @@ std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int
   const U64 c = static_cast<U64>(channels);
   U64 bytes = dw * dh * c * sizeof(float) + AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
   // The order that AreaStretcher picks by the same costs: vertical first keeps the open target
-  // rows at source width (at most ceil(dh / sh) + 1 of them), horizontal first one row.
+  // rows at source width (at most ceil(dh / sh) + 1 of them), horizontal first one source
+  // row summed and the open target rows at target width.
   const double perSourceRow = 1.0 + static_cast<double>(dh) / static_cast<double>(sh);
   const double verticalFirst = static_cast<double>(sh * sw) * perSourceRow / 4 + static_cast<double>(dh * (sw + dw));
   const double horizontalFirst = static_cast<double>(sh * (sw + dw)) + static_cast<double>(sh * dw) * perSourceRow / 4;
+  const U64 open = std::min(dh, (dh + sh - 1) / sh + 1);
   if (verticalFirst <= horizontalFirst) {
-    const U64 open = std::min(dh, (dh + sh - 1) / sh + 1);
-    bytes += open * sw * c * sizeof(float);
+    bytes += open * sw * c * sizeof(std::int32_t);
   } else {
-    bytes += dw * c * sizeof(float);
+    bytes += (1 + open) * dw * c * sizeof(double);  // the current row and the open rows' sums
   }
+  // One plane on the vectorised path also keeps its taps padded, as doubles.
+  if (c == 1) bytes += 4 * dw + sizeof(double) * (sw + 5 * dw);
   return bytes;
 }
 

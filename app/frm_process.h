@@ -1,7 +1,7 @@
 // FrmProcess: the program's one window, with its controls, the job state and the handlers.
 //
-// Built with its services (message box, folder chooser, folder service, event pump, busy
-// pointer, pixel metrics) so that every handler runs in a test. The handlers stay thin:
+// Built with its services (message box, folder chooser, folder service, pixel metrics) so
+// that every handler runs in a test. The handlers stay thin:
 // they read the controls into a value, call job code and write the outcome back. A passing
 // settings check ends in StartBatch(), the batch's single entry point. Closing the window
 // raises the stop flag, stops a running batch and never refuses the close.
@@ -48,7 +48,8 @@ class FrmProcess : public QWidget {
   // The chooser with `msg` as its title: the chosen folder, or empty on cancel.
   QString GetBrowseFolder(const QString& msg);
   // Lists the pictures of `fld` (and of its sub folders when the box is ticked). A folder
-  // that cannot be opened is reported and changes nothing.
+  // that cannot be opened is reported and changes nothing but txbSource, which goes back to
+  // the folder that the list came from (empty before the first discovery).
   void DetectPictureFiles(const QString& fld);
   // Writes the status line from the job state.
   void ShowStatusMsg();

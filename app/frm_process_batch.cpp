@@ -93,7 +93,8 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
   // cannot change under a batch, since everything that rebuilds it is disabled.
   if (state_.blnStopProcess || index >= pictureList_.list().size()) return;
   const QString shown = pictureList_.list().at(index).text;
-  pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok));
+  pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok),
+                       QString::fromStdString(result.reason));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
   if (index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     Follow(*controls_.lstPictureList, pictureList_.index(static_cast<int>(index)));
@@ -102,12 +103,13 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
 
 void FrmProcess::OnBatchFinish() {
   if (state_.blnStopProcess) return;
-  // Timer1 goes on redrawing the status line while the box is open.
+  // The work is done: the pointer says so before the summary asks for a click. Timer1 goes
+  // on redrawing the status line while the box is open.
+  unsetCursor();
   services_.messageBox.Show(job::BatchSummaryPrompt(state_), kStyleInformation, job::kMsgTitle);
   if (state_.blnStopProcess) return;  // closed while the box was open: leave it be
   EnableBatchControls(true);
   controls_.Timer1->stop();
-  unsetCursor();
   // cmdProcess stays disabled: the entries carry marks now, only a discovery lists paths.
   // The finished engine's memory goes soon, but never from inside its own handler.
   QTimer::singleShot(0, this, [this, finished = engine_.get()] {

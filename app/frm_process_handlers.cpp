@@ -48,9 +48,12 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
   if (!found) {
     services_.messageBox.Show(job::CannotOpenFolderMessage(fld), kStyleInformation,
                               job::kMsgTitle);
+    // The list and the start button stay those of the folder the list came from, so the
+    // source box names that folder again: a batch started now processes what it shows.
+    controls_.txbSource->setText(pictureList_.list().folder());
     return;
   }
-  pictureList_.SetPaths(found.value());
+  pictureList_.SetPaths(found.value(), fld);
   constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   state_.intPictureCount =
       static_cast<std::int32_t>(std::min(pictureList_.list().size(), kMaxCount));

@@ -1,20 +1,35 @@
 // picresize: the window FrmProcess over the real services, until it is closed.
 #include <QApplication>
+#include <QDebug>
 #include <QIcon>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/frm_process.h"
+#include "app/private_toolkit_settings.h"
+#include "app/toolkit_translation.h"
+#include "imaging/image_readers.h"
 #include "platform/posix_folder_service.h"
-#include "platform/qt_busy_pointer.h"
-#include "platform/qt_event_pump.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_pixel_metrics.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  picresize::imaging::ConfigureImageReaders();
+  // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
+  auto toolkitSettings = picresize::app::PrivateToolkitSettings::Create();
+  if (!toolkitSettings) {
+    // The window still works; only the folder chooser may then write its history.
+    qWarning().noquote() << QString::fromStdString(toolkitSettings.failure().description);
+  }
   QApplication::setApplicationName(QStringLiteral("picresize"));
   QApplication::setDesktopFileName(QStringLiteral("picresize"));
   // The display name stays unset: Qt would append it to the window's caption.
+  QTranslator toolkitTexts;
+  if (picresize::app::LoadToolkitTranslation(toolkitTexts, QLocale::system())) {
+    QApplication::installTranslator(&toolkitTexts);
+  }
   QIcon icon;
   icon.addFile(QStringLiteral(":/icons/picresize-16.png"), QSize(16, 16));
   icon.addFile(QStringLiteral(":/icons/picresize-32.png"), QSize(32, 32));
@@ -23,11 +38,8 @@ int main(int argc, char* argv[]) {
   picresize::QtMessageBox messageBox;
   picresize::QtFolderChooser folderChooser;
   picresize::PosixFolderService folderService;
-  picresize::QtEventPump eventPump;
-  picresize::QtBusyPointer busyPointer;
   picresize::QtPixelMetrics pixelMetrics;
-  picresize::app::FrmProcess window({messageBox, folderChooser, folderService, eventPump,
-                                     busyPointer, pixelMetrics});
+  picresize::app::FrmProcess window({messageBox, folderChooser, folderService, pixelMetrics});
   messageBox.SetOwner(&window);
   folderChooser.SetOwner(&window);
   pixelMetrics.SetWindow(&window);

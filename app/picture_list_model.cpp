@@ -1,5 +1,6 @@
 #include "app/picture_list_model.h"
 
+#include <QTextDocument>
 #include <limits>
 
 namespace picresize::app {
@@ -11,6 +12,18 @@ int ClampRow(std::size_t n) {
   return static_cast<int>(n < kMax ? n : kMax);
 }
 
+// The entry's text, then its reason on a line of its own. Qt renders a tooltip that looks
+// like markup as rich text, so such a tip is escaped into markup that shows it as written
+// (a file may well be named "<b>.jpg").
+QString ToolTip(const job::PictureEntry& entry) {
+  QString tip = entry.text;
+  if (!entry.reason.isEmpty()) tip += QLatin1Char('\n') + entry.reason;
+  if (!Qt::mightBeRichText(tip)) return tip;
+  return QStringLiteral("<p style=\"white-space:pre\">") +
+         tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+         QStringLiteral("</p>");
+}
+
 }  // namespace
 
 int PictureListModel::rowCount(const QModelIndex& parent) const {
@@ -20,10 +33,11 @@ int PictureListModel::rowCount(const QModelIndex& parent) const {
 QVariant PictureListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0) return {};
   if (static_cast<std::size_t>(index.row()) >= list_.size()) return {};
-  // A long path is cut at the list's edge; its tooltip shows it whole.
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
-    return list_.at(static_cast<std::size_t>(index.row())).text;
-  }
+  const job::PictureEntry& entry = list_.at(static_cast<std::size_t>(index.row()));
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entry.text;
+  if (role == Qt::ToolTipRole) return ToolTip(entry);
+  // What a screen reader says after the entry: the same reason, for those who cannot hover.
+  if (role == Qt::AccessibleDescriptionRole && !entry.reason.isEmpty()) return entry.reason;
   return {};
 }
 
@@ -39,17 +53,20 @@ void PictureListModel::AddItem(const QString& text) {
   endInsertRows();
 }
 
-void PictureListModel::SetPaths(const std::vector<std::string>& paths) {
+void PictureListModel::SetPaths(const std::vector<std::string>& paths, const QString& folder) {
   beginResetModel();
-  list_.SetPaths(paths);
+  list_.SetPaths(paths, folder);
   endResetModel();
 }
 
-bool PictureListModel::SetText(std::size_t i, const QString& text) {
+bool PictureListModel::SetText(std::size_t i, const QString& text, const QString& reason) {
   if (i >= list_.size()) return false;
   list_.SetText(i, text);
+  list_.SetReason(i, reason);
   const QModelIndex changed = index(ClampRow(i));
-  emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole});
+  emit dataChanged(changed, changed,
+                   {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole,
+                    Qt::AccessibleDescriptionRole});
   return true;
 }
 

@@ -5,8 +5,6 @@
 // service must outlive it. GUI thread only.
 #pragma once
 
-#include "platform/busy_pointer.h"
-#include "platform/event_pump.h"
 #include "platform/folder_chooser.h"
 #include "platform/folder_service.h"
 #include "platform/message_box.h"
@@ -18,8 +16,6 @@ struct Services {
   MessageBox& messageBox;
   FolderChooser& folderChooser;
   FolderService& folderService;
-  EventPump& eventPump;
-  BusyPointer& busyPointer;
   PixelMetrics& pixelMetrics;
 };
 

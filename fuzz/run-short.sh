@@ -1,22 +1,56 @@
 #!/usr/bin/env bash
-# Builds the loader's fuzzer (preset fuzz: clang, libFuzzer, ASan + UBSan) and runs it for a
-# short while (FUZZ_SECONDS, 60 by default) from the seed corpus in fuzz/corpus. The corpus
-# grows in a scratch copy, so the tree stays as committed. Exits non-zero on any finding.
+# Builds the libFuzzer targets (preset fuzz: clang, libFuzzer, ASan + UBSan, every library
+# instrumented for coverage) and runs each for a short while (FUZZ_SECONDS, 60 by default)
+# from its corpus in fuzz/corpus/<target>/. The corpus grows in a scratch copy, so the tree
+# stays as committed. Ends with one line per target: its final coverage, features and
+# corpus. Exits non-zero when any target found something; the input that did it is kept
+# and its path printed.
 #   fuzz/run-short.sh [BUILD_DIR]
-set -euo pipefail
+#   FUZZ_TARGETS="numeric_reading" fuzz/run-short.sh     # some targets only
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
 seconds=${FUZZ_SECONDS:-60}
 # A fixed seed by default, so that a finding in CI can be replayed; FUZZ_SEED=0 picks one.
 seed=${FUZZ_SEED:-1}
+targets=${FUZZ_TARGETS:-"load_picture exif_orientation numeric_reading"}
 
-cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target load_picture_fuzzer
+cmake --preset fuzz -B "$build" >/dev/null || exit 1
+cmake --build "$build" --target fuzzers || exit 1
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp fuzz/corpus/* "$work/"
+keep=0
+trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
-# -rss_limit_mb bounds memory as the loaders promise; -timeout flags any slow input.
-"$build/fuzz/load_picture_fuzzer" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2560 \
-  -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "$work"
+
+summary=()
+failed=0
+for target in $targets; do
+  corpus="$work/$target/corpus"
+  mkdir -p "$corpus"
+  cp fuzz/corpus/"$target"/* "$corpus/"
+  log="$work/$target/log"
+  # -rss_limit_mb bounds memory as the loaders promise; -timeout flags any slow input.
+  "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2560 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/$target/" "$corpus" >"$log" 2>&1
+  status=$?
+  # The last status line ("#N DONE cov: C ft: F corp: U/S ...") holds the final figures.
+  last=$(grep -E '^#[0-9]+[[:space:]]+[A-Z]+[[:space:]]+cov: ' "$log" | tail -n 1)
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
+  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
+  corp=$(sed -nE 's/.* corp: ([0-9]+\/[0-9]+[a-zA-Z]*).*/\1/p' <<<"$last")
+  execs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
+  line="$target: cov: ${cov:-?} ft: ${ft:-?} corp: ${corp:-?} runs: ${execs:-?} in ${seconds} s"
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    keep=1
+    tail -n 60 "$log"
+    line="$line  FOUND SOMETHING (exit $status): log and input in $work/$target/"
+  fi
+  echo "$line"
+  summary+=("$line")
+done
+
+printf '\n==== fuzz coverage ====\n'
+printf '%s\n' "${summary[@]}"
+exit "$failed"

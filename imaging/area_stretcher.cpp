@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
+
+#include "imaging/stretch_kernels.h"
 
 namespace picresize::imaging {
 
 namespace {
-
-// out += w · in over n samples. Kept apart, with restrict, so that the compiler vectorises it.
-void AddScaled(float* __restrict out, const std::uint8_t* __restrict in, float w, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) out[k] += w * static_cast<float>(in[k]);
-}
-void SetScaled(float* __restrict out, const std::uint8_t* __restrict in, float w, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) out[k] = w * static_cast<float>(in[k]);
-}
-void AddScaledFloats(float* __restrict out, const float* __restrict in, float w, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) out[k] += w * in[k];
-}
 
 // The most target rows that one source row touches: each is open at the same time.
 int MaxOverlap(const AxisWeights& ys) {
@@ -33,62 +25,38 @@ int MaxOverlap(const AxisWeights& ys) {
 }  // namespace
 
 AreaStretcher::AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels)
-    : channels_(channels), xs_(srcWidth, dstWidth), ys_(srcHeight, dstHeight) {
+    : AreaStretcher(AxisWeights(srcWidth, dstWidth), AxisWeights(srcHeight, dstHeight), channels) {}
+
+AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
+    : channels_(channels), xs_(std::move(xs)), ys_(std::move(ys)) {
   const auto c = static_cast<std::size_t>(channels);
+  const int srcWidth = xs_.from(), srcHeight = ys_.from(), dstWidth = xs_.to(), dstHeight = ys_.to();
   const double sw = srcWidth, sh = srcHeight, dw = dstWidth, dh = dstHeight;
   // Work of each order, counting a vectorised add as a quarter of a scalar one.
   const double perSourceRow = 1.0 + dh / sh;
   const double verticalFirst = sh * sw * perSourceRow / 4 + dh * (sw + dw);
   const double horizontalFirst = sh * (sw + dw) + sh * dw * perSourceRow / 4;
   verticalFirst_ = verticalFirst <= horizontalFirst;
-  acc_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * c, 0.0f);
+  scale_ = 1.0 / (static_cast<double>(xs_.total()) * static_cast<double>(ys_.total()));
+  out_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * c, 0.0f);
+
+  taps_ = std::min(xs_.maxCount(), srcWidth);
+  tapFirst_.resize(static_cast<std::size_t>(dstWidth));
+  tapUnits_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(taps_), 0);
+  for (int x = 0; x < dstWidth; ++x) {
+    const int start = std::min(xs_.first(x), srcWidth - taps_);
+    tapFirst_[static_cast<std::size_t>(x)] = start;
+    for (int k = 0; k < xs_.count(x); ++k) {
+      tapUnits_[static_cast<std::size_t>(x) * static_cast<std::size_t>(taps_) +
+                static_cast<std::size_t>(xs_.first(x) - start + k)] = xs_.units(x)[k];
+    }
+  }
   if (verticalFirst_) {
     ringRows_ = MaxOverlap(ys_);
-    ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0.0f);
+    ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0);
   } else {
-    row_.resize(static_cast<std::size_t>(dstWidth) * c);
-  }
-}
-
-template <typename T>
-void AreaStretcher::Horizontal(const T* src, float* out) const {
-  const int dw = xs_.to();
-  const int c = channels_;
-  if (c == 1) {
-    for (int x = 0; x < dw; ++x) {
-      const T* s = src + xs_.first(x);
-      const float* w = xs_.weights(x);
-      const int n = xs_.count(x);
-      float sum = 0.0f;
-      for (int k = 0; k < n; ++k) sum += w[k] * static_cast<float>(s[k]);
-      out[x] = sum;
-    }
-  } else if (c == 3) {
-    for (int x = 0; x < dw; ++x) {
-      const T* s = src + 3 * static_cast<std::ptrdiff_t>(xs_.first(x));
-      const float* w = xs_.weights(x);
-      const int n = xs_.count(x);
-      float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f;
-      for (int k = 0; k < n; ++k, s += 3) {
-        s0 += w[k] * static_cast<float>(s[0]);
-        s1 += w[k] * static_cast<float>(s[1]);
-        s2 += w[k] * static_cast<float>(s[2]);
-      }
-      out[3 * x] = s0;
-      out[3 * x + 1] = s1;
-      out[3 * x + 2] = s2;
-    }
-  } else {
-    for (int x = 0; x < dw; ++x) {
-      const T* s = src + c * static_cast<std::ptrdiff_t>(xs_.first(x));
-      const float* w = xs_.weights(x);
-      const int n = xs_.count(x);
-      for (int ch = 0; ch < c; ++ch) {
-        float sum = 0.0f;
-        for (int k = 0; k < n; ++k) sum += w[k] * static_cast<float>(s[k * c + ch]);
-        out[x * c + ch] = sum;
-      }
-    }
+    rowSums_.resize(static_cast<std::size_t>(dstWidth) * c);
+    sums_.assign(out_.size(), 0.0);
   }
 }
 
@@ -108,34 +76,50 @@ void AreaStretcher::AddRowVerticalFirst(const std::uint8_t* src, int y) {
   // Target row i lives in ring slot i % ringRows_ while it is open; no two open rows share
   // a slot, since at most ringRows_ are open at once.
   for (int i = firstOpen_; i < ys_.to() && ys_.first(i) <= y; ++i) {
-    const float w = ys_.weights(i)[y - ys_.first(i)];
-    float* acc = &ring_[static_cast<std::size_t>(i % ringRows_) * width];
+    const std::int32_t w = ys_.units(i)[y - ys_.first(i)];
+    std::int32_t* acc = &ring_[static_cast<std::size_t>(i % ringRows_) * width];
     if (y == ys_.first(i)) {
-      SetScaled(acc, src, w, width);
+      MultiplyRow(acc, src, w, width);
     } else {
-      AddScaled(acc, src, w, width);
+      MultiplyAddRow(acc, src, w, width);
     }
   }
   // Rows whose last source row this was are complete: average them horizontally.
   while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y + 1) {
-    Horizontal(&ring_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width],
-               &acc_[static_cast<std::size_t>(firstOpen_) * outWidth]);
+    HorizontalRow(&ring_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width], tapFirst_.data(),
+                  tapUnits_.data(), taps_, xs_.to(), channels_, scale_,
+                  &out_[static_cast<std::size_t>(firstOpen_) * outWidth]);
     ++firstOpen_;
   }
 }
 
 void AreaStretcher::AddRowHorizontalFirst(const std::uint8_t* src, int y) {
-  Horizontal(src, row_.data());
-  const std::size_t width = row_.size();
+  // Whole numbers below 2^53 all the way, so doubles hold them exactly.
+  const int c = channels_;
+  for (int x = 0; x < xs_.to(); ++x) {
+    const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(xs_.first(x)) * c;
+    const std::int32_t* w = xs_.units(x);
+    for (int ch = 0; ch < c; ++ch) {
+      std::int64_t sum = 0;
+      for (int k = 0; k < xs_.count(x); ++k) sum += std::int64_t{w[k]} * s[k * c + ch];
+      rowSums_[static_cast<std::size_t>(x * c + ch)] = static_cast<double>(sum);
+    }
+  }
+  const std::size_t width = rowSums_.size();
   while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y) ++firstOpen_;
   for (int i = firstOpen_; i < ys_.to() && ys_.first(i) <= y; ++i) {
-    const float w = ys_.weights(i)[y - ys_.first(i)];
-    AddScaledFloats(&acc_[static_cast<std::size_t>(i) * width], row_.data(), w, width);
+    const double w = ys_.units(i)[y - ys_.first(i)];
+    double* acc = &sums_[static_cast<std::size_t>(i) * width];
+    for (std::size_t k = 0; k < width; ++k) acc[k] += w * rowSums_[k];
+  }
+  if (y + 1 == ys_.from()) {
+    for (std::size_t k = 0; k < sums_.size(); ++k) out_[k] = static_cast<float>(sums_[k] * scale_);
+    sums_ = {};
   }
 }
 
 void AreaStretcher::RoundInto(std::uint8_t* out) const {
-  for (std::size_t k = 0; k < acc_.size(); ++k) out[k] = RoundSample(acc_[k]);
+  RoundRow(out_.data(), out, out_.size());
 }
 
 }  // namespace picresize::imaging

@@ -1,16 +1,20 @@
 // AreaStretcher: the area-average stretch of a picture that arrives row by row.
 //
 // Feed the source's rows in order (interleaved, `channels` 8-bit samples per pixel), so a
-// decoder's rows can stream through it and the whole source is never held. Two orders of
-// the same separable sums, picked by their cost for the sizes at hand:
+// decoder's rows can stream through it and the whole source is never held. The sums are
+// whole numbers: samples times the axes' integer area weights (AxisWeights::units), added
+// in integers and divided once per target sample, so the result is the exact area average
+// up to that one division (no rounding on the way, in any order of adds). Two orders of the
+// same separable sums, picked by their cost for the sizes at hand:
 //  - vertical first (the usual case of a shrink): each source row is added, with its
 //    vertical weight, into the few target rows that cover it, kept at source width; a
 //    target row is averaged horizontally as soon as its last source row is in. The adds
-//    run over contiguous samples (vectorised), the horizontal pass only over target rows.
+//    run over contiguous samples (vectorised, AVX2 where the CPU has it), the horizontal
+//    pass only over target rows, with the same number of weights for every target.
 //  - horizontal first (a source much wider than tall going the other way): each source
 //    row is averaged horizontally at once, then added into the target rows that cover it.
-// Uniform in gives uniform out and the mean survives, because both axes' weights sum to 1.
-// One instance per picture and thread.
+// Uniform in gives uniform out and the mean survives, because both axes' weights sum to
+// their total. One instance per picture and thread.
 #pragma once
 
 #include <cstdint>
@@ -24,20 +28,19 @@ class AreaStretcher {
  public:
   // All sizes >= 1; dstWidth·dstHeight·channels must be allocatable.
   AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels);
+  // The same over given axes (see AxisWeights: a scaled decoder's partial last pixels).
+  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels);
 
   // The next source row: srcWidth·channels samples.
   void AddRow(const std::uint8_t* row);
   int rowsAdded() const { return nextRow_; }
 
   // The target as unrounded averages, dstWidth·dstHeight·channels, once every row is in.
-  const std::vector<float>& result() const { return acc_; }
+  const std::vector<float>& result() const { return out_; }
   // The target rounded to 8 bits.
   void RoundInto(std::uint8_t* out) const;
 
  private:
-  // Averages `src` (srcWidth·channels samples of type T) horizontally into `out`.
-  template <typename T>
-  void Horizontal(const T* src, float* out) const;
   void AddRowVerticalFirst(const std::uint8_t* row, int y);
   void AddRowHorizontalFirst(const std::uint8_t* row, int y);
 
@@ -45,12 +48,19 @@ class AreaStretcher {
   AxisWeights xs_;
   AxisWeights ys_;
   bool verticalFirst_;
-  std::vector<float> row_;    // horizontal first: the current source row, averaged
-  std::vector<float> ring_;   // vertical first: the open target rows at source width
+  // The horizontal weights padded to the same count for every target, first moved back
+  // where a target near the end would otherwise read past the row.
+  int taps_ = 0;
+  std::vector<int> tapFirst_;
+  std::vector<std::int32_t> tapUnits_;
+  double scale_ = 1.0;  // 1 / (both axes' totals)
+  std::vector<std::int32_t> ring_;  // vertical first: the open target rows' sums at source width
   int ringRows_ = 0;
-  std::vector<float> acc_;    // the target
+  std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
+  std::vector<double> sums_;     // horizontal first: the target's sums (whole numbers)
+  std::vector<float> out_;       // the target
   int nextRow_ = 0;
-  int firstOpen_ = 0;         // the first target row that later source rows can still touch
+  int firstOpen_ = 0;  // the first target row that later source rows can still touch
 };
 
 // Rounds an average to the nearest 8-bit value.

@@ -4,31 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "imaging/failures.h"
-#include "imaging/unique_fd.h"
+#include "platform/folder_of.h"
+#include "platform/temporary_name.h"
+#include "platform/unique_fd.h"
 
 namespace picresize::imaging {
 
 namespace {
 
-std::atomic<unsigned long> gTempCounter{0};
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A short name, so that a destination name near the system's length limit still leaves
-// room for it; the pid and a counter keep workers and processes apart, O_EXCL does the rest.
-std::string TempName(const std::string& folder) {
-  const unsigned long n = gTempCounter.fetch_add(1, std::memory_order_relaxed);
-  return folder + "/.picresize-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-}
+// Measured on the batch bench (see the README): the batch's own writes are not synced
+// before the rename. A build for a machine that loses power often may define this.
+#ifdef PICRESIZE_SYNC_BEFORE_RENAME
+constexpr bool kSyncBeforeRename = true;
+#else
+constexpr bool kSyncBeforeRename = false;
+#endif
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
   while (size > 0) {
@@ -44,35 +37,117 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
   return true;
 }
 
+bool InGroup(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i) {
+    if (groups[i] == gid) return true;
+  }
+  return false;
+}
+
+// By the permission bits, as the system would judge a write, except for root, whom the
+// system lets write anything: for root only a file without any write bit is read-only.
+bool MayWrite(const struct stat& st) {
+  const uid_t uid = ::geteuid();
+  if (uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+  if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Gives the unnamed file open at `fd` the name `target`. Through /proc, which anyone may;
+// without /proc, AT_EMPTY_PATH, which needs a privilege.
+bool LinkUnnamed(int fd, const std::string& target) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  return ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Creates a named temporary file in `folder`; `name` receives its path.
+UniqueFd CreateNamed(const std::string& folder, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder + "/" + TemporaryName();
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return UniqueFd();
+}
+
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                           AtomicWriteOptions options) {
   if (path.empty() || path.back() == '/') return FromErrno(ENOENT, true, path);
   const std::string folder = FolderOf(path);
-  std::string temp;
+
+  struct stat earlier {};
+  const bool exists = ::stat(path.c_str(), &earlier) == 0;
+  if (!exists && errno != ENOENT) return FromErrno(errno, true, path);
+  if (exists && S_ISDIR(earlier.st_mode)) return FromErrno(EISDIR, true, path);
+  if (exists && !MayWrite(earlier)) return ReadOnlyOutput(path);
+
+  std::string temp;  // empty while the file has no name
   UniqueFd fd;
-  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-    temp = TempName(folder);
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!fd.valid() && errno != EEXIST) return FromErrno(errno, true, path);
+  if (options.unnamedTemporary) {
+    fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    // EISDIR or EOPNOTSUPP: no unnamed files on this kernel or file system.
+    if (!fd.valid() && errno != EOPNOTSUPP && errno != EISDIR) return FromErrno(errno, true, path);
   }
-  if (!fd.valid()) return FromErrno(EEXIST, true, path);
+  if (!fd.valid()) {
+    fd = CreateNamed(folder, temp);
+    if (!fd.valid()) return FromErrno(errno, true, path);
+  }
+  const auto fail = [&](int error) -> Status {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return FromErrno(error, true, path);
+  };
 
   int error = 0;
-  bool ok = WriteAll(fd.get(), bytes.data(), bytes.size(), error);
+  if (!WriteAll(fd.get(), bytes.data(), bytes.size(), error)) return fail(error);
+  if (exists) {
+    // Only root may give a file away; anyone else's replacement is theirs, as with any
+    // editor that saves by renaming.
+    if (earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid()) {
+      [[maybe_unused]] const int given = ::fchown(fd.get(), earlier.st_uid, earlier.st_gid);
+    }
+    // After the owner, which may clear bits; set-id bits are never carried to a picture.
+    const mode_t kept = earlier.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+    if (::fchmod(fd.get(), kept) != 0) return fail(errno);
+  }
+  if (kSyncBeforeRename && ::fsync(fd.get()) != 0) return fail(errno);
+
+  bool linkedAsFinal = false;
+  if (temp.empty()) {
+    // Nothing to replace: the file takes its final name at once.
+    if (!exists && LinkUnnamed(fd.get(), path)) {
+      linkedAsFinal = true;
+    } else if (!exists && errno != EEXIST) {
+      return fail(errno);
+    } else {
+      // A name for the rename over the earlier file. A kill between this link and the
+      // rename would leave it behind, as it would a named temporary.
+      for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+        std::string name = folder + "/" + TemporaryName();
+        if (LinkUnnamed(fd.get(), name)) {
+          temp = std::move(name);
+        } else if (errno != EEXIST) {
+          return fail(errno);
+        }
+      }
+      if (temp.empty()) return fail(EEXIST);
+    }
+  }
   // Some file systems report a full disk only when the file is closed.
-  if (::close(fd.release()) != 0 && ok) {
-    ok = false;
-    error = errno;
+  if (::close(fd.release()) != 0) {
+    const int closeError = errno;
+    if (linkedAsFinal) ::unlink(path.c_str());
+    return fail(closeError);
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return FromErrno(error, true, path);
-  }
+  if (!linkedAsFinal && ::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
   return {};
 }
 

@@ -1,11 +1,27 @@
 // WriteFileAtomically: puts bytes at a path so that the path holds either its earlier file
 // or the complete new one, never a part.
 //
-// The bytes go to a new temporary file (created exclusively, with a unique name) in the
-// destination's own folder, which is then renamed over the path. On any failure (missing
-// folder, no right to write, read-only file system, disk full on write or close) the
-// temporary file is removed, the earlier file is untouched and the failure is returned.
-// Any thread; two writers of different paths never meet.
+// The bytes go to a new temporary file in the destination's own folder: an unnamed one
+// (O_TMPFILE) where the file system has them, so that a process killed mid-write leaves
+// nothing behind; elsewhere a named one, ".picresize-PID-RANDOM.tmp" (platform/
+// temporary_name.h). The finished file is then linked in under its final name, or renamed
+// over an earlier file of that name, so a reader never sees a part.
+//
+// A named temporary that a killed process left behind stays where it is: no later write
+// removes it. They arise only on file systems without unnamed files (FAT, exFAT, NFS,
+// FUSE), and those are the folders that several machines share, where neither an age nor
+// a process id tells another machine's write in progress from a dead one, so removing by
+// name could break a running batch; the name says what the file is, for a person to
+// remove.
+//
+// An earlier file keeps its permission bits (and its owner, where the process may give it
+// away). One that this process may not write by its permission bits is read-only and is
+// never replaced: the write fails and the file stays as it was. Root may write anything,
+// so for root a file is read-only when it has no write bit at all. A folder of that name
+// fails as a folder. On any failure (missing folder, no right to write, read-only file
+// system, disk full on write or close) the temporary file is removed, the earlier file is
+// untouched and the failure is returned. Any thread; two writers of different paths never
+// meet.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +32,12 @@
 
 namespace picresize::imaging {
 
-Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+struct AtomicWriteOptions {
+  // Off: always a named temporary, as on a file system without unnamed ones.
+  bool unnamedTemporary = true;
+};
+
+Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                           AtomicWriteOptions options = {});
 
 }  // namespace picresize::imaging

@@ -1,6 +1,6 @@
 #include "imaging/failures.h"
 
-#include <cerrno>
+#include "platform/errno_failure.h"
 
 namespace picresize::imaging {
 
@@ -15,25 +15,11 @@ Failure TooLarge(const std::string& why) {
 }
 
 Failure FromErrno(int error, bool writing, const std::string& what) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      if (writing) return {fn::kPathNotFound, "路径未找到：" + what};
-      return {fn::kFileNotFound, "文件未找到：" + what};
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return {fn::kPermissionDenied, "没有权限：" + what};
-    case ENOSPC:
-    case EDQUOT:
-      return {fn::kDiskFull, "磁盘已满：" + what};
-    case ENOMEM:
-      return {fn::kOutOfMemory, "内存不足：" + what};
-    case ENAMETOOLONG:
-      return {fn::kBadFileName, "文件名太长：" + what};
-    default:
-      return {fn::kDeviceIoError, "设备 I/O 错误：" + what};
-  }
+  return ErrnoFailure(error, writing ? ErrnoSubject::kFileToWrite : ErrnoSubject::kFileToRead, what);
+}
+
+Failure ReadOnlyOutput(const std::string& path) {
+  return {fn::kPathFileAccessError, "输出文件是只读的：" + path};
 }
 
 Failure SubscriptOutOfRange() { return {fn::kSubscriptOutOfRange, "下标越界"}; }

@@ -1,5 +1,5 @@
 // Failure values of the imaging layer: the numbers of platform/failure.h with their
-// descriptions, and the mapping of an errno to them. Plain functions; any thread.
+// descriptions, and an errno turned into one of them. Plain functions; any thread.
 #pragma once
 
 #include <string>
@@ -14,9 +14,13 @@ Failure BadPicture(const std::string& why);
 // A picture too large for the limits of imaging/limits.h.
 Failure TooLarge(const std::string& why);
 
-// The failure of a system call on `path` that set `error` (an errno value). `writing`
-// picks the wording for a missing folder (path not found) over a missing file.
+// The failure of a system call on `path` that set `error` (an errno value), through the
+// one mapping of platform/errno_failure.h. `writing` picks the wording for a missing folder
+// (path not found) over a missing file.
 Failure FromErrno(int error, bool writing, const std::string& what);
+
+// An existing output that may not be written: it is left as it is, never replaced.
+Failure ReadOnlyOutput(const std::string& path);
 
 // The picture type outside the table of EncodePicture: number 9.
 Failure SubscriptOutOfRange();

@@ -1,6 +1,8 @@
 #include <gif_lib.h>
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "imaging/encoders.h"
 #include "imaging/failures.h"
@@ -10,9 +12,22 @@ namespace picresize::imaging {
 
 namespace {
 
+// Where giflib's output goes. An exception must not unwind through giflib, so running out
+// of memory is noted here and giflib sees a failed write.
+struct GifOutput {
+  Bytes bytes;
+  bool outOfMemory = false;
+};
+
 int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + length);
+  auto* out = static_cast<GifOutput*>(gif->UserData);
+  if (out->outOfMemory || length < 0) return 0;
+  try {
+    out->bytes.insert(out->bytes.end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    out->outOfMemory = true;
+    return 0;
+  }
   return length;
 }
 
@@ -43,11 +58,14 @@ Result<Bytes> EncodeGif(const Picture& pict) {
     map->Colors[i] = GifColorType{p.red[k], p.green[k], p.blue[k]};
   }
 
-  Bytes out;
+  GifOutput out;
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, AppendBytes, &error));
   if (!gif) return EncoderFailure(std::string("GIF: ") + GifErrorString(error));
-  auto fail = [&]() { return EncoderFailure(std::string("GIF: ") + GifErrorString(gif->Error)); };
+  auto fail = [&]() {
+    if (out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
+    return EncoderFailure(std::string("GIF: ") + GifErrorString(gif->Error));
+  };
   EGifSetGifVersion(gif.get(), false);
   if (EGifPutScreenDesc(gif.get(), pict.width, pict.height, 8, 0, map.get()) != GIF_OK) return fail();
   if (EGifPutImageDesc(gif.get(), 0, 0, pict.width, pict.height, false, nullptr) != GIF_OK) return fail();
@@ -56,8 +74,10 @@ Result<Bytes> EncodeGif(const Picture& pict) {
     if (EGifPutLine(gif.get(), row, pict.width) != GIF_OK) return fail();
   }
   GifFileType* raw = gif.release();
-  if (EGifCloseFile(raw, &error) != GIF_OK) return EncoderFailure(std::string("GIF: ") + GifErrorString(error));
-  return out;
+  const bool closed = EGifCloseFile(raw, &error) == GIF_OK;
+  if (out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
+  if (!closed) return EncoderFailure(std::string("GIF: ") + GifErrorString(error));
+  return std::move(out.bytes);
 }
 
 }  // namespace picresize::imaging

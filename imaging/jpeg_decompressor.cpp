@@ -29,8 +29,10 @@ bool InLastScan(j_decompress_ptr cinfo) {
 
 JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
   info_.err = ThrowingJpegErrors(error_);
+  // Armed before the creation, which can throw once it has allocated; destroying the
+  // zeroed structure is harmless.
+  destroyer_.info = &info_;
   jpeg_create_decompress(&info_);
-  created_ = true;
   info_.mem->max_memory_to_use = kMaxJpegWorkingBytes;
   progress_.progress_monitor = Monitor;
   info_.progress = &progress_;
@@ -88,10 +90,6 @@ void JpegDecompressor::ChargeScan() {
 void JpegDecompressor::Watch(const LoadOptions& options) {
   options_ = &options;
   error_.keepDamaged = !options.failOnWarning;
-}
-
-JpegDecompressor::~JpegDecompressor() {
-  if (created_) jpeg_destroy_decompress(&info_);
 }
 
 void JpegDecompressor::ReadHeader() {

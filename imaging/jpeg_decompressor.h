@@ -25,7 +25,7 @@ namespace picresize::imaging {
 class JpegDecompressor {
  public:
   JpegDecompressor(const std::uint8_t* data, std::size_t size);
-  ~JpegDecompressor();
+  ~JpegDecompressor() = default;
   JpegDecompressor(const JpegDecompressor&) = delete;
   JpegDecompressor& operator=(const JpegDecompressor&) = delete;
 
@@ -56,7 +56,14 @@ class JpegDecompressor {
   JpegErrorManager error_{};
   jpeg_progress_mgr progress_{};
   jpeg_decompress_struct info_{};
-  bool created_ = false;
+  // Destroys info_ also when the constructor throws after creating it (the destructor
+  // does not run then). Declared after info_, so it goes first.
+  struct Destroyer {
+    jpeg_decompress_struct* info = nullptr;
+    ~Destroyer() {
+      if (info != nullptr) jpeg_destroy_decompress(info);
+    }
+  } destroyer_;
   boolean (*memFill_)(j_decompress_ptr) = nullptr;  // the memory source's own refill
   bool suppliedEnd_ = false;
   const LoadOptions* options_ = nullptr;

@@ -11,6 +11,7 @@
 #include "imaging/jpeg_decompressor.h"
 #include "imaging/limits.h"
 #include "imaging/orientation.h"
+#include "imaging/sharp_content.h"
 
 namespace picresize::imaging {
 
@@ -77,8 +78,8 @@ bool PlanesAtOutputSize(const jpeg_decompress_struct& ci) {
 }
 
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
-// combined into R, G, B (or grey) in `out`.
-void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out) {
+// combined into R, G, B (or grey) in `out`. Every other luma row also goes to `census`.
+void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, SharpContent& census) {
   const int n = ci.num_components;
   std::vector<AreaStretcher> stretchers;
   std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(n));
@@ -98,7 +99,16 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out) 
     rowPointers[k].resize(static_cast<std::size_t>(rowsPerCall[k]));
     for (int r = 0; r < rowsPerCall[k]; ++r) rowPointers[k][static_cast<std::size_t>(r)] = buffers[k].data() + static_cast<std::size_t>(r) * width;
     image[k] = rowPointers[k].data();
-    stretchers.emplace_back(static_cast<int>(comp.downsampled_width), static_cast<int>(comp.downsampled_height), tw, th, 1);
+    // Each plane pixel stands for max_samp·8 / (samp·scaled) full pixels; counted in units
+    // of 1/(samp·scaled), the plane covers image_size·samp·scaled of them.
+    const std::int64_t hq = std::int64_t{comp.h_samp_factor} * scaled;
+    const std::int64_t vq = std::int64_t{comp.v_samp_factor} * scaled;
+    stretchers.emplace_back(
+        AxisWeights(static_cast<int>(comp.downsampled_width), tw, std::int64_t{ci.max_h_samp_factor} * DCTSIZE,
+                    std::int64_t{ci.image_width} * hq),
+        AxisWeights(static_cast<int>(comp.downsampled_height), th, std::int64_t{ci.max_v_samp_factor} * DCTSIZE,
+                    std::int64_t{ci.image_height} * vq),
+        1);
   }
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
   while (ci.output_scanline < ci.output_height) {
@@ -109,6 +119,9 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out) 
       const int left = static_cast<int>(ci.comp_info[c].downsampled_height) - s.rowsAdded();
       const int feed = std::min(rowsPerCall[k], left);
       for (int r = 0; r < feed; ++r) s.AddRow(rowPointers[k][static_cast<std::size_t>(r)]);
+      if (c == 0) {
+        for (int r = 0; r < feed; r += 2) census.AddRow(rowPointers[0][static_cast<std::size_t>(r)], ci.comp_info[0].downsampled_width);
+      }
     }
   }
   for (int c = 0; c < n; ++c) {
@@ -182,6 +195,49 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const Loa
   }
 }
 
+namespace {
+
+// One decode of the fast path at scale 1/denom into `p` (tw × th in the stored orientation).
+// Returns false, leaving `p` unfinished, when the picture was scaled and looks drawn: its
+// area average is then only exact from the full-scale decode.
+bool DecodeStretchedAt(JpegDecompressor& dec, int denom, int tw, int th, Picture& p) {
+  jpeg_decompress_struct& ci = dec.info();
+  ci.scale_num = 1;
+  ci.scale_denom = static_cast<unsigned>(denom);
+  jpeg_calc_output_dimensions(&ci);
+  p.width = tw;
+  p.height = th;
+  const J_COLOR_SPACE space = ci.jpeg_color_space;
+  // The planes are stretched as they come out of the inverse DCT, skipping libjpeg's
+  // upsampling and colour conversion, when scaling (the chroma then comes out at full
+  // output size or close to it) or when nothing is subsampled. At full scale with
+  // subsampled chroma, libjpeg's smooth upsampling is kept so that the result matches the
+  // full decode.
+  const bool planar = !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci));
+  if (planar) {
+    ci.raw_data_out = TRUE;
+    ci.out_color_space = space;
+    jpeg_start_decompress(&ci);
+    SharpContent census;
+    StretchRawPlanes(ci, tw, th, p, census);
+    return ci.scale_denom == 1 || !census.LooksDrawn();
+  }
+  ci.out_color_space = RowSpace(space);
+  jpeg_start_decompress(&ci);
+  p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+  // Each output pixel stands for 8 / min_DCT_scaled_size full pixels (see StretchRawPlanes).
+  const std::int64_t q = ci.min_DCT_scaled_size;
+  AreaStretcher s(AxisWeights(static_cast<int>(ci.output_width), tw, DCTSIZE, std::int64_t{ci.image_width} * q),
+                  AxisWeights(static_cast<int>(ci.output_height), th, DCTSIZE, std::int64_t{ci.image_height} * q),
+                  p.channels);
+  ReadRows(dec, [&](const std::uint8_t* row) { s.AddRow(row); });
+  p.pixels.resize(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * static_cast<std::size_t>(p.channels));
+  s.RoundInto(p.pixels.data());
+  return true;
+}
+
+}  // namespace
+
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width, int height,
                                     double headroom, const LoadOptions& options) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
@@ -199,34 +255,15 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     const bool swap = SwapsSides(orientation);
     const int tw = swap ? height : width;
     const int th = swap ? width : height;
-    ci.scale_num = 1;
-    ci.scale_denom = static_cast<unsigned>(ChooseJpegScaleDenom(static_cast<int>(ci.image_width),
-                                                                static_cast<int>(ci.image_height), tw, th, headroom));
-    jpeg_calc_output_dimensions(&ci);
-
+    const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
+                                           headroom);
     Picture p;
-    p.width = tw;
-    p.height = th;
-    const J_COLOR_SPACE space = ci.jpeg_color_space;
-    // The planes are stretched as they come out of the inverse DCT, skipping libjpeg's
-    // upsampling and colour conversion, when scaling (the chroma then comes out at full
-    // output size or close to it) or when nothing is subsampled. At full scale with
-    // subsampled chroma, libjpeg's smooth upsampling is kept so that the result matches the
-    // full decode.
-    const bool planar = !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci));
-    if (planar) {
-      ci.raw_data_out = TRUE;
-      ci.out_color_space = space;
-      jpeg_start_decompress(&ci);
-      StretchRawPlanes(ci, tw, th, p);
-    } else {
-      ci.out_color_space = RowSpace(space);
-      jpeg_start_decompress(&ci);
-      p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
-      AreaStretcher s(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, p.channels);
-      ReadRows(dec, [&](const std::uint8_t* row) { s.AddRow(row); });
-      p.pixels.resize(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * static_cast<std::size_t>(p.channels));
-      s.RoundInto(p.pixels.data());
+    if (!DecodeStretchedAt(dec, denom, tw, th, p)) {
+      // Drawn content: once more from the start, at full scale.
+      JpegDecompressor again(data, size);
+      again.ReadHeader();
+      p = Picture{};
+      DecodeStretchedAt(again, 1, tw, th, p);
     }
     KeepFittingProfile(p, std::move(icc));
     return WithWarning(ApplyOrientation(std::move(p), orientation), dec);

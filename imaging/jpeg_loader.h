@@ -17,13 +17,17 @@
 namespace picresize::imaging {
 
 // The default headroom of the fast path: the decoder scales down only as far as keeps at
-// least this many decoded pixels per target pixel along each axis.
-inline constexpr double kDefaultJpegHeadroom = 2.0;
+// least this many decoded pixels per target pixel along each axis. With 2, detailed
+// photographs fell to 43.8 dB against the exact area average; with 3 the accuracy set's
+// worst photograph is 46 dB.
+inline constexpr double kDefaultJpegHeadroom = 3.0;
 
 Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options = {});
 
 // The picture stretched to width × height (as shown, i.e. after its orientation), through
-// libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes.
+// libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes. A scaled
+// decode that looks drawn (see SharpContent) is done again at full scale, so that text and
+// diagrams come out as the exact area average of the full decode.
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width,
                                     int height, double headroom = kDefaultJpegHeadroom,
                                     const LoadOptions& options = {});

@@ -1,38 +1,21 @@
-#include <cstring>
+#include <new>
 
 #include "imaging/area_stretcher.h"
 #include "imaging/failures.h"
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_loader.h"
 #include "imaging/limits.h"
+#include "imaging/memory_estimate.h"
+#include "imaging/picture_file.h"
 #include "imaging/picture_bytes.h"
 #include "imaging/picture_io.h"
+#include "imaging/picture_kind.h"
 #include "imaging/qt_loader.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
 namespace {
-
-enum class Kind { kJpeg, kPng, kGif, kBmp, kUnknown };
-
-// The format by the file's first bytes, never by its name.
-Kind Sniff(const std::uint8_t* d, std::size_t n) {
-  auto starts = [&](const char* magic, std::size_t k) { return n >= k && std::memcmp(d, magic, k) == 0; };
-  if (starts("\xFF\xD8\xFF", 3)) return Kind::kJpeg;
-  if (starts("\x89PNG\r\n\x1A\n", 8)) return Kind::kPng;
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Kind::kGif;
-  if (starts("BM", 2)) return Kind::kBmp;
-  return Kind::kUnknown;
-}
-
-const char* QtFormat(Kind k) {
-  switch (k) {
-    case Kind::kPng: return "png";
-    case Kind::kGif: return "gif";
-    default: return "bmp";
-  }
-}
 
 bool ValidTarget(int width, int height) {
   return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
@@ -65,21 +48,25 @@ Result<Picture> StretchUnlessStopped(const Picture& source, int width, int heigh
 }  // namespace
 
 Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
-  const Kind kind = Sniff(data, size);
-  if (kind == Kind::kJpeg) return DecodeJpeg(data, size, options);
-  if (kind == Kind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
-  return DecodeWithQt(data, size, QtFormat(kind), options);
+  const PictureKind kind = SniffPicture(data, size);
+  if (kind == PictureKind::kJpeg) return DecodeJpeg(data, size, options);
+  if (kind == PictureKind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
+  return DecodeWithQt(data, size, QtReaderFormat(kind), options);
 }
 
 Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int width, int height,
                                 const LoadOptions& options) {
   if (!ValidTarget(width, height)) return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
-  if (Sniff(data, size) == Kind::kJpeg) {
+  if (SniffPicture(data, size) == PictureKind::kJpeg) {
     return DecodeJpegStretched(data, size, width, height, kDefaultJpegHeadroom, options);
   }
-  auto picture = DecodePicture(data, size, options);
-  if (!picture) return picture.failure();
-  return StretchUnlessStopped(picture.value(), width, height, options);
+  try {
+    auto picture = DecodePicture(data, size, options);
+    if (!picture) return picture.failure();
+    return StretchUnlessStopped(picture.value(), width, height, options);
+  } catch (const std::bad_alloc&) {
+    return TooLarge("内存不足");
+  }
 }
 
 Result<Picture> LoadPicture(const std::string& path) {
@@ -90,7 +77,15 @@ Result<Picture> LoadPicture(const std::string& path) {
 
 Result<Picture> LoadStretched(const std::string& path, int width, int height, const LoadOptions& options) {
   if (StopAsked(options)) return Interrupted("图片未读完");
-  auto bytes = ReadPictureFile(path);
+  Result<PictureFile> file = PictureFile::Open(path);
+  if (!file) return file.failure();
+  if (options.reserveMemory) {
+    // Only the header is in memory yet: the estimate is taken before the file's bytes are.
+    const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height);
+    if (!estimate) return estimate.failure();
+    if (!options.reserveMemory(estimate.value().PeakBytes())) return Failure(failure_number::kOutOfMemory, "已停止");
+  }
+  auto bytes = file.value().ReadAll();
   if (!bytes) return bytes.failure();
   return DecodeStretched(bytes.value().data(), bytes.value().size(), width, height, options);
 }

@@ -7,6 +7,10 @@ namespace picresize::imaging {
 
 namespace {
 
+// TIFF field types.
+constexpr unsigned kShort = 3;
+constexpr unsigned kLong = 4;
+
 struct Reader {
   const std::uint8_t* p;
   std::size_t n;
@@ -47,10 +51,22 @@ int ExifOrientation(const std::uint8_t* data, std::size_t size) {
   if (!r.u16(ifd, entries)) return 1;
   for (unsigned e = 0; e < entries; ++e) {
     const std::size_t at = std::size_t{ifd} + 2 + std::size_t{e} * 12;
-    unsigned tag = 0, type = 0, value = 0;
+    unsigned tag = 0, type = 0;
     if (!r.u16(at, tag)) return 1;
     if (tag != 0x0112) continue;
-    if (!r.u16(at + 2, type) || type != 3 || !r.u16(at + 8, value)) return 1;
+    if (!r.u16(at + 2, type)) return 1;
+    // The standard asks for a SHORT, but some writers store the tag as a LONG; both keep
+    // the value at the start of the entry's value field.
+    std::uint32_t value = 0;
+    if (type == kShort) {
+      unsigned shortValue = 0;
+      if (!r.u16(at + 8, shortValue)) return 1;
+      value = shortValue;
+    } else if (type == kLong) {
+      if (!r.u32(at + 8, value)) return 1;
+    } else {
+      return 1;
+    }
     return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
   }
   return 1;

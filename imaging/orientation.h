@@ -12,7 +12,8 @@
 namespace picresize::imaging {
 
 // The orientation in the payload of an APP1 "Exif" segment (starting with "Exif\0\0"), or 1
-// when it has none or cannot be read. Never reads outside [data, data + size).
+// when it has none or cannot be read. Either byte order; the tag stored as a SHORT or a
+// LONG. Never reads outside [data, data + size).
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
 // Whether orientation `o` swaps width and height (5 to 8).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@
 
 namespace picresize::imaging {
 
-// The canvas width for a target width W: W rounded half to even.
+// The canvas width for a target width W: W rounded half to even, or 0 when that is not an
+// int (NaN, infinite or too large).
 int CanvasWidth(double W);
 
 // Loads the picture at `path` (raw bytes) by its content, its orientation applied.
@@ -32,6 +34,11 @@ struct LoadOptions {
   // fails with number 18 (kUserInterrupt). It is read between rows, scans and frames, and
   // between the reads of the file's bytes by the toolkit's readers.
   const std::atomic<bool>* abandon = nullptr;
+  // LoadStretched calls this once it has read the header and before it reads the rest of the
+  // file or decodes, with the estimated peak of the load and of saving its result
+  // (memory_estimate.h); it may wait there for the memory. When it returns false the load
+  // gives up at once.
+  std::function<bool(std::uint64_t peakBytes)> reserveMemory;
   // Called on the loading thread each time the load reads `abandon`: follows a long load,
   // or stops it at a known point.
   std::function<void()> progress;

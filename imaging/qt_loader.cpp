@@ -6,7 +6,7 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -30,9 +30,9 @@ std::int64_t Be32(const std::uint8_t* p) { return std::int64_t{p[0]} << 24 | p[1
 
 // The logical screen and the first frame's extent of a GIF: Qt's reader allocates a canvas
 // of the larger of the two without consulting its allocation limit.
-std::pair<std::int64_t, std::int64_t> GifClaimedSize(const std::uint8_t* d, std::size_t n) {
-  if (n < 13) return {0, 0};
-  std::int64_t w = Le(d + 6, 2), h = Le(d + 8, 2);
+QtHeaderSize GifClaimedSize(const std::uint8_t* d, std::size_t n) {
+  if (n < 13) return {};
+  QtHeaderSize size{Le(d + 6, 2), Le(d + 8, 2), false};
   std::size_t at = 13;
   if (d[10] & 0x80) at += 3 * (std::size_t{2} << (d[10] & 7));  // the global colour table
   // Extensions come before the frame: each is a label and data blocks up to an empty one.
@@ -42,26 +42,14 @@ std::pair<std::int64_t, std::int64_t> GifClaimedSize(const std::uint8_t* d, std:
     ++at;
   }
   if (at + 9 < n && d[at] == 0x2C) {
-    w = std::max(w, Le(d + at + 1, 2) + Le(d + at + 5, 2));
-    h = std::max(h, Le(d + at + 3, 2) + Le(d + at + 7, 2));
+    size.width = std::max(size.width, Le(d + at + 1, 2) + Le(d + at + 5, 2));
+    size.height = std::max(size.height, Le(d + at + 3, 2) + Le(d + at + 7, 2));
+    size.complete = true;
+  } else if (at < n && d[at] != 0x2C) {
+    // No frame follows: the reader fails on what it finds there, with no canvas of its own.
+    size.complete = true;
   }
-  return {w, h};
-}
-
-// The size that the file's own header claims, read here because not every Qt reader tells
-// it before allocating. {0, 0} when the header is too short to say.
-std::pair<std::int64_t, std::int64_t> ClaimedSize(const std::uint8_t* d, std::size_t n, const char* format) {
-  const std::string f = format;
-  if (f == "png" && n >= 24) return {Be32(d + 16), Be32(d + 20)};
-  if (f == "gif") return GifClaimedSize(d, n);
-  if (f == "bmp" && n >= 26) {
-    if (Le(d + 14, 4) == 12) return {Le(d + 18, 2), Le(d + 20, 2)};  // the old OS/2 header
-    // A negative height means rows stored top-down.
-    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
-    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
-    return {std::int64_t{w} < 0 ? -std::int64_t{w} : w, std::int64_t{h} < 0 ? -std::int64_t{h} : h};
-  }
-  return {0, 0};
+  return size;
 }
 
 // Whether the data that the header promises is all in the file, where that can be told
@@ -109,22 +97,26 @@ bool BmpPixelsComplete(const std::uint8_t* d, std::size_t n, std::int64_t w, std
 
 bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxQtPixels; }
 
-void SetAllocationLimitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMiB); });
+// Every row of `image` (Format_RGBA8888) flattened onto white into `out`: each channel
+// weighted by its opacity, white by the rest.
+void FlattenRows(const QImage& image, std::uint8_t* out) {
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* in = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x, in += 4, out += 3) {
+      const unsigned a = in[3];
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * a + 255 * (255 - a) + 127) / 255);
+    }
+  }
 }
 
-}  // namespace
-
-Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
-                             const LoadOptions& options) {
-  SetAllocationLimitOnce();
+Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* format, const LoadOptions& options) {
   if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
-  const auto [cw, ch] = ClaimedSize(data, size, format);
-  if (!WithinLimits(cw, ch)) return TooLarge("图片超过像素上限");
+  const QtHeaderSize claim = ReadQtHeaderSize(data, size, format);
+  if (!WithinLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
   const std::string f = format;
   std::string warning;
-  if ((f == "gif" && !GifFirstFrameComplete(data, size)) || (f == "bmp" && !BmpPixelsComplete(data, size, cw, ch))) {
+  if ((f == "gif" && !GifFirstFrameComplete(data, size)) ||
+      (f == "bmp" && !BmpPixelsComplete(data, size, claim.width, claim.height))) {
     if (options.failOnWarning) return BadPicture(f + ": 文件不完整");
     warning = "图片数据不完整：" + QByteArray(format).toUpper().toStdString() + " 文件提前结束";
   }
@@ -140,37 +132,64 @@ Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const c
   }
   QImage image = reader.read();
   if (device.stopped() || StopAsked(options)) return Interrupted("图片未读完");
-  if (image.isNull()) return BadPicture(std::string(format) + ": " + reader.errorString().toStdString());
+  if (image.isNull()) return BadPicture(f + ": " + reader.errorString().toStdString());
   if (!WithinLimits(image.width(), image.height())) return TooLarge("图片超过像素上限");
+
+  // Converted before our copy is made, and in place where Qt can, so that the decoded image,
+  // its conversion and our copy are never all held at once. A conversion that cannot
+  // allocate gives a null image.
+  const bool alpha = image.hasAlphaChannel();
+  image = std::move(image).convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (image.isNull()) return TooLarge("内存不足");
 
   Picture p;
   p.width = image.width();
   p.height = image.height();
   p.channels = 3;
   p.pixels.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
-  std::uint8_t* out = p.pixels.data();
-  if (image.hasAlphaChannel()) {
-    // Flattened onto white: each channel weighted by its opacity, white by the rest.
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    for (int y = 0; y < p.height; ++y) {
-      const uchar* in = image.constScanLine(y);
-      for (int x = 0; x < p.width; ++x, in += 4, out += 3) {
-        const unsigned a = in[3];
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * a + 255 * (255 - a) + 127) / 255);
-      }
-    }
+  if (alpha) {
+    FlattenRows(image, p.pixels.data());
   } else {
-    image = image.convertToFormat(QImage::Format_RGB888);
     const std::size_t stride = static_cast<std::size_t>(p.width) * 3;
+    std::uint8_t* out = p.pixels.data();
     for (int y = 0; y < p.height; ++y, out += stride) std::copy_n(image.constScanLine(y), stride, out);
   }
-  if (image.isNull()) return TooLarge("内存不足");
   if (StopAsked(options)) return Interrupted("图片未读完");
   const QByteArray icc = image.colorSpace().iccProfile();
   std::vector<std::uint8_t> profile(icc.begin(), icc.end());
   if (IccFitsChannels(profile, 3)) p.iccProfile = std::move(profile);
   p.warning = std::move(warning);
   return p;
+}
+
+}  // namespace
+
+QtHeaderSize ReadQtHeaderSize(const std::uint8_t* d, std::size_t n, const char* format) {
+  const std::string f = format;
+  if (f == "png") {
+    if (n < 24) return {};
+    return {Be32(d + 16), Be32(d + 20), true};
+  }
+  if (f == "gif") return GifClaimedSize(d, n);
+  if (f == "bmp") {
+    if (n < 26) return {};
+    if (Le(d + 14, 4) == 12) return {Le(d + 18, 2), Le(d + 20, 2), true};  // the old OS/2 header
+    // A negative height means rows stored top-down.
+    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
+    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
+    return {std::int64_t{w} < 0 ? -std::int64_t{w} : w, std::int64_t{h} < 0 ? -std::int64_t{h} : h, true};
+  }
+  return {};
+}
+
+Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
+                             const LoadOptions& options) {
+  try {
+    return Decode(data, size, format, options);
+  } catch (const std::bad_alloc&) {
+    // Qt's containers and ours throw when an allocation fails: the picture fails alone.
+    return TooLarge("内存不足");
+  }
 }
 
 }  // namespace picresize::imaging

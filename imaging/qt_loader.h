@@ -2,13 +2,16 @@
 //
 // The format is the one named (found from the content by the caller, never from the
 // file name). The header's size is checked against the limits before the pixels are
-// read, and Qt's own allocation limit is kept. Transparent pixels are flattened onto
-// white; the ICC profile travels with the picture. A stop (LoadOptions::abandon) makes the
-// reader's next read of the bytes fail, and the load fails with number 18. A GIF or BMP
-// cut short fails, unless failOnWarning is false: it then loads as the reader shows it and
-// says so in Picture::warning. Any thread; no QGuiApplication needed.
+// read, and Qt's own allocation limit (set at start-up, image_readers.h) is kept. Every
+// allocation is checked: a picture that cannot be held fails with "内存不足". Transparent
+// pixels are flattened onto white; the ICC profile travels with the picture. A stop
+// (LoadOptions::abandon) makes the reader's next read of the bytes fail, and the load fails
+// with number 18. A GIF or BMP cut short fails, unless failOnWarning is false: it then loads
+// as the reader shows it and says so in Picture::warning. Any thread; no QGuiApplication
+// needed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/picture.h"
@@ -19,5 +22,16 @@ namespace picresize::imaging {
 
 Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
                              const LoadOptions& options = {});
+
+// The size that a PNG, GIF or BMP header claims, read here because not every Qt reader tells
+// it before allocating; for a GIF the larger of its screen and its first frame's extent,
+// which is what Qt's reader allocates. `complete` is false when the `size` bytes end before
+// the header has told it all (the sizes are then 0, or a GIF's screen alone).
+struct QtHeaderSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool complete = false;
+};
+QtHeaderSize ReadQtHeaderSize(const std::uint8_t* data, std::size_t size, const char* format);
 
 }  // namespace picresize::imaging

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "imaging/encoders.h"
 #include "imaging/failures.h"
@@ -14,11 +15,14 @@ namespace picresize::imaging {
 
 namespace {
 
-// A growing file in memory for libtiff, which seeks back to write its directory.
+// A growing file in memory for libtiff, which seeks back to write its directory. An
+// exception must not unwind through libtiff, so running out of memory is noted here and
+// libtiff sees a failed write.
 struct MemoryFile {
   Bytes data;
   std::size_t pos = 0;
   std::string error;
+  bool outOfMemory = false;
 };
 
 MemoryFile& Of(thandle_t h) { return *static_cast<MemoryFile*>(h); }
@@ -34,9 +38,16 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
 
 tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t n) {
   MemoryFile& f = Of(h);
-  if (n < 0) return -1;
+  if (n < 0 || f.outOfMemory) return -1;
   const std::size_t count = static_cast<std::size_t>(n);
-  if (f.pos + count > f.data.size()) f.data.resize(f.pos + count);
+  if (f.pos + count > f.data.size()) {
+    try {
+      f.data.resize(f.pos + count);
+    } catch (const std::bad_alloc&) {
+      f.outOfMemory = true;
+      return -1;
+    }
+  }
   std::memcpy(f.data.data() + f.pos, buf, count);
   f.pos += count;
   return n;
@@ -63,7 +74,11 @@ int ErrorProc(TIFF*, void* user, const char* module, const char* fmt, va_list ar
   auto& f = *static_cast<MemoryFile*>(user);
   char text[512];
   std::vsnprintf(text, sizeof text, fmt, args);
-  if (f.error.empty()) f.error = std::string(module ? module : "TIFF") + ": " + text;
+  try {
+    if (f.error.empty()) f.error = std::string(module ? module : "TIFF") + ": " + text;
+  } catch (const std::bad_alloc&) {
+    f.outOfMemory = true;
+  }
   return 1;
 }
 
@@ -118,7 +133,10 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningProc, &file);
   std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("memory", "w", &file, ReadProc, WriteProc, SeekProc,
                                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
-  auto fail = [&]() { return EncoderFailure("TIFF: " + (file.error.empty() ? std::string("写入失败") : file.error)); };
+  auto fail = [&]() {
+    if (file.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
+    return EncoderFailure("TIFF: " + (file.error.empty() ? std::string("写入失败") : file.error));
+  };
   if (!tif) return fail();
   TIFF* t = tif.get();
   const auto w = static_cast<std::uint32_t>(pict.width);
@@ -202,7 +220,7 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
   }
   if (!TIFFWriteDirectory(t)) return fail();
   tif.reset();
-  if (!file.error.empty()) return fail();
+  if (file.outOfMemory || !file.error.empty()) return fail();
   return std::move(file.data);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -19,20 +18,6 @@ namespace {
 // small ones on many cores) are ready faster than the window can commit them; without a
 // limit the commits would never give the event loop back until the batch ends.
 constexpr std::chrono::milliseconds kDrainSlice{10};
-
-// One worker's working memory grows with the canvas: the stretch's open rows, the result
-// and the encoder's buffers take about 12 bytes a canvas pixel (a 100-megapixel canvas,
-// the largest the settings allow, takes some 1.2 GB). All workers together stay within
-// this, so a large target runs on fewer cores instead of exhausting memory.
-constexpr double kBytesPerCanvasPixel = 12;
-constexpr double kWorkersMemoryBytes = 4.0 * 1024 * 1024 * 1024;
-
-unsigned WorkersThatFit(unsigned wanted, int width, int height) {
-  const double perWorker =
-      std::max(1.0, kBytesPerCanvasPixel * std::max(width, 1) * static_cast<double>(std::max(height, 1)));
-  const double fit = std::max(1.0, std::floor(kWorkersMemoryBytes / perWorker));
-  return fit < wanted ? static_cast<unsigned>(fit) : wanted;
-}
 
 std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
   if (!job.share.empty()) return job.share;
@@ -61,14 +46,15 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       outputs_(job::OutputPaths(job_.destination, job_.paths,
                                 job_.typeExtension ? std::string_view(job_.save.picType) : std::string_view())),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
-      workers_(WorkersThatFit(workers == 0 ? DefaultWorkers() : workers, canvasWidth_, job_.H)),
+      workers_(workers == 0 ? DefaultWorkers() : workers),
       lead_(2 * static_cast<std::size_t>(workers_)),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
       load_(std::move(load)),
       save_(std::move(save)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
-      slots_(order_.size()) {}
+      slots_(order_.size()),
+      memory_(job_.memoryBudget) {}
 
 BatchEngine::~BatchEngine() {
   Stop();
@@ -102,6 +88,7 @@ void BatchEngine::Stop() {
     stopping_ = true;
   }
   abandon_.store(true, std::memory_order_relaxed);
+  memory_.Cancel();
   room_.notify_all();
   JoinWorkers();
 }
@@ -163,6 +150,12 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
+  // Held until the picture is saved: the estimate counts the save as well.
+  MemoryBudget::Reservation memory;
+  options.reserveMemory = [&](std::uint64_t bytes) {
+    memory = memory_.Reserve(bytes);
+    return memory.held();
+  };
   Result<imaging::Picture> pict = load_(job_.paths[index], canvasWidth_, job_.H, options);
   // A stop that came during the load: the picture is not saved, so that closing the window
   // writes nothing more than what is already being written.

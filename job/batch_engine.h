@@ -13,7 +13,10 @@
 // disjoint shares together write exactly what one run over the whole list writes.
 //
 // Workers never run more than 2 × workers entries ahead of the commit, so a batch that is
-// stopped has written little beyond what its list shows, and memory stays bounded.
+// stopped has written little beyond what its list shows. Before a worker decodes a picture
+// it reserves the picture's estimated peak memory (its decode, stretch and save) from the
+// batch's memory budget, and waits while that is taken: all workers together stay within
+// the budget, and a picture that alone needs more runs alone.
 //
 // Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
 // encode stops at its next check (every few rows, scans or reads of the file), and nothing
@@ -42,6 +45,7 @@
 #include "imaging/picture.h"
 #include "imaging/picture_io.h"
 #include "job/batch_wakeup.h"
+#include "job/memory_budget.h"
 #include "platform/result.h"
 
 namespace picresize::job {
@@ -69,6 +73,8 @@ struct BatchJob {
   bool failOnWarning = true;
   // The entries this run handles, ascending list indexes; empty means the whole list.
   std::vector<std::size_t> share{};
+  // The memory that all workers together may reserve for their pictures (memory_budget.h).
+  std::uint64_t memoryBudget = 0;  // 0: the default
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
@@ -95,8 +101,7 @@ class BatchEngine {
   using Saver = std::function<Status(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
                                      const std::atomic<bool>* abandon)>;
 
-  // `workers` 0 means DefaultWorkers(); a large target gets fewer, so that all workers
-  // together stay within a few gigabytes. Output names are fixed here, before any work.
+  // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
   BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
               Loader load = imaging::LoadStretched, Saver save = SavePicture);
   ~BatchEngine();
@@ -113,6 +118,8 @@ class BatchEngine {
 
   unsigned Workers() const { return workers_; }
   const std::vector<std::string>& OutputPaths() const { return outputs_; }
+  // The batch's memory budget, with what it has seen.
+  const MemoryBudget& Memory() const { return memory_; }
 
   // One per core.
   static unsigned DefaultWorkers();
@@ -154,6 +161,7 @@ class BatchEngine {
   bool wakeupPending_ = false;
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // stopping_, read without the lock between load and save
+  mutable MemoryBudget memory_;       // its own lock; cancelled when the batch is stopping
 
   std::vector<std::thread> threads_;
   // GUI thread only.

@@ -5,20 +5,14 @@
 #include <system_error>
 #include <unordered_set>
 
+#include <QFile>
+
 #include "job/messages.h"
+#include "platform/folder_of.h"
 #include "platform/message_box.h"
 
 namespace picresize::job {
 namespace {
-
-// The folder part of a path: the text before its last "/" ("/" itself for a file at the
-// root, "." for a bare name).
-std::string FolderOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Where a listed file that is a link really lives: its final target, or empty when it is
 // no link (or a dangling one, which holds no picture to lose).
@@ -34,8 +28,10 @@ std::string LinkTarget(const std::string& path) {
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
                                                 const std::string& source,
                                                 const std::vector<std::string>& paths) {
+  // The path as the window's text shows it: the text boxes encode with the same codec.
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(destination));
   const Result<FolderId> dest = folders.Identify(destination);
-  if (!dest) return std::nullopt;
+  if (!dest) return SettingsRefusal{CannotOpenFolderMessage(shown), kStyleInformation, kMsgTitle};
 
   const SettingsRefusal refusal{kMsgDestinationHoldsPictures, kStyleInformation, kMsgTitle};
   if (!source.empty()) {
@@ -55,6 +51,9 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
     if (const std::string target = LinkTarget(path); !target.empty() && holds(FolderOf(target))) {
       return refusal;
     }
+  }
+  if (!folders.ProbeWrite(destination)) {
+    return SettingsRefusal{CannotWriteFolderMessage(shown), kStyleInformation, kMsgTitle};
   }
   return std::nullopt;
 }

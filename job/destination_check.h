@@ -1,12 +1,17 @@
-// The destination check: a batch never overwrites a picture of its own list.
+// The destination check: a batch starts only into a folder that it can write, and never
+// overwrites a picture of its own list.
 //
-// Runs after the settings check has passed. Refuses when the destination folder is the
-// source folder or the folder of any listed picture, or of the file that a listed link
-// leads to. Folders are compared by identity (device and inode), not by text, so a link to
-// the folder or a second mount of it is caught too. A destination that cannot be identified
-// (it does not exist) is not refused: the batch's saves then fail, and each entry is marked
-// as failed. A picture folder that can no longer be identified is passed over. Changes
-// nothing. Any thread; the caller owns the folder service.
+// Runs after the settings check has passed. Refuses, in this order:
+// 1. a destination that cannot be identified as a folder (it does not exist, is a file, or
+//    cannot be reached): "无法打开文件夹：" and its path;
+// 2. a destination that is the source folder or the folder of any listed picture, or of the
+//    file that a listed link leads to. Folders are compared by identity (device and inode),
+//    not by text, so a link to the folder or a second mount of it is caught too. A picture
+//    folder that can no longer be identified is passed over;
+// 3. a destination in which no file can be made (read-only file system, no permission),
+//    found by making a temporary file there and removing it: "无法写入文件夹：" and its path.
+// Every refusal has style 64 and the title "提示". Apart from that one temporary file,
+// changes nothing. Any thread; the caller owns the folder service.
 #pragma once
 
 #include <QString>
@@ -20,8 +25,13 @@
 namespace picresize::job {
 
 inline const QString kMsgDestinationHoldsPictures = QStringLiteral("保存文件夹不能是图片所在的文件夹！");
+// Followed by the folder's path, as kMsgCannotOpenFolder of job/messages.h is.
+inline const QString kMsgCannotWriteFolder = QStringLiteral("无法写入文件夹：");
 
-// Empty when the batch may start; otherwise the message to show (style 64, title "提示").
+inline QString CannotWriteFolderMessage(const QString& path) { return kMsgCannotWriteFolder + path; }
+
+// Empty when the batch may start; otherwise the refusal to show. Paths are raw bytes, shown
+// through the file-name decoding of Qt (as the text boxes encode them).
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
                                                 const std::string& source,
                                                 const std::vector<std::string>& paths);

@@ -3,8 +3,9 @@
 // A picture is a file whose name's last four characters are ".jpg" in any letter case.
 // Order: the folder's own pictures, then each sub folder depth first, pre-order, in the
 // folder service's order. Links are followed, but no folder is walked twice. A sub folder
-// that cannot be read is skipped. Paths are raw bytes, joined with "/". Any thread; the
-// caller owns the FolderService.
+// that cannot be read is skipped. A folder whose path is longer than the system allows in
+// one path (PATH_MAX) is read like any other, so no picture below it is dropped. Paths are
+// raw bytes, joined with "/". Any thread; the caller owns the FolderService.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "job/numeric_reading.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <system_error>
 
@@ -152,12 +151,6 @@ std::optional<double> ReadNumber(const QString& text) {
     return ReadAmpersandForm(s);
   }
   return ReadDecimal(s);
-}
-
-double RoundHalfEven(double x) {
-  const double r = std::round(x);  // ties away from zero
-  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
-  return r;
 }
 
 }  // namespace picresize::job

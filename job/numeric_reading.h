@@ -27,8 +27,4 @@ namespace picresize::job {
 
 std::optional<double> ReadNumber(const QString& text);
 
-// Rounds to the nearest integer, ties to the even one (0.5 -> 0, 1.5 -> 2, 2.5 -> 2,
-// -2.5 -> -2), whatever the floating-point environment's rounding mode.
-double RoundHalfEven(double x);
-
 }  // namespace picresize::job

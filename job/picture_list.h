@@ -2,8 +2,10 @@
 //
 // Each entry has the text the list shows and, for an entry that discovery made, the raw
 // path of its picture (empty for the help lines). The text of a path is the path decoded as
-// UTF-8 as best it can be; the raw path is what the batch opens. Holds a million entries and
-// more. GUI thread only (the window's model wraps it).
+// UTF-8 as best it can be; the raw path is what the batch opens. Once the batch has handled
+// an entry it may carry a reason: why it failed, or what its decoder warned of. The list
+// also remembers the folder it was discovered from, as the window showed it. Holds a million
+// entries and more. GUI thread only (the window's model wraps it).
 #pragma once
 
 #include <QString>
@@ -16,6 +18,7 @@ namespace picresize::job {
 struct PictureEntry {
   QString text;      // what the list shows
   std::string path;  // raw bytes; empty for a line that names no picture
+  QString reason;    // why the batch failed it, or what its load warned of; else empty
 };
 
 // The path as it is shown: UTF-8 decoded, anything invalid as U+FFFD.
@@ -27,14 +30,19 @@ class PictureList {
   bool empty() const { return entries_.empty(); }
   const PictureEntry& at(std::size_t i) const { return entries_.at(i); }
 
-  void Clear() { entries_.clear(); }
-  void AddItem(const QString& text) { entries_.push_back({text, {}}); }
-  // Replaces the whole list with one entry per path, in order.
-  void SetPaths(const std::vector<std::string>& paths);
+  // The folder whose pictures these are; empty while the list holds no discovery.
+  const QString& folder() const { return folder_; }
+
+  void Clear();
+  void AddItem(const QString& text) { entries_.push_back({text, {}, {}}); }
+  // Replaces the whole list with one entry per path, in order, found in `folder`.
+  void SetPaths(const std::vector<std::string>& paths, const QString& folder = {});
   void SetText(std::size_t i, const QString& text) { entries_.at(i).text = text; }
+  void SetReason(std::size_t i, const QString& reason) { entries_.at(i).reason = reason; }
 
  private:
   std::vector<PictureEntry> entries_;
+  QString folder_;
 };
 
 }  // namespace picresize::job

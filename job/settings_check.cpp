@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "job/messages.h"
+#include "imaging/round_half_even.h"
 #include "job/numeric_reading.h"
 #include "platform/message_box.h"
 
@@ -21,7 +22,7 @@ SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount) 
 
   std::int32_t H = 0;
   if (const std::optional<double> h = ReadNumber(texts.height)) {
-    const double rounded = RoundHalfEven(*h);
+    const double rounded = imaging::RoundHalfEven(*h);
     if (rounded >= std::numeric_limits<std::int32_t>::min() &&
         rounded <= std::numeric_limits<std::int32_t>::max()) {
       H = static_cast<std::int32_t>(rounded);
@@ -34,7 +35,7 @@ SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount) 
   if (texts.dest.isEmpty()) pending = &kMsgSelectDestFolder;
 
   // The canvas is the width rounded half to even: below one pixel there is no picture.
-  const double canvasWidth = W ? RoundHalfEven(*W) : 0;
+  const double canvasWidth = W ? imaging::RoundHalfEven(*W) : 0;
   const bool widthOk = W && *W > 0 && !texts.width.isEmpty() && canvasWidth >= 1 &&
                        canvasWidth <= kMaxSide;
   if (!widthOk) pending = &kMsgEnterWidth;

@@ -22,6 +22,10 @@ inline constexpr int kDeviceIoError = 57;        // a read or write that failed 
 inline constexpr int kInvalidArgument = 5;
 inline constexpr int kDiskFull = 61;              // no space left for a write
 inline constexpr int kBadFileName = 52;           // a name the system refuses (too long, …)
+inline constexpr int kFileAlreadyExists = 58;     // a name that must be new is taken
+inline constexpr int kTooManyFiles = 67;          // no file descriptor left
+inline constexpr int kDeviceUnavailable = 68;     // the device behind a path is gone
+inline constexpr int kPathFileAccessError = 75;   // a folder where a file belongs; a read-only file
 inline constexpr int kUserInterrupt = 18;         // a load or save given up because a stop was asked
 }  // namespace failure_number
 

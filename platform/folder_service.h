@@ -1,5 +1,8 @@
 // FolderService: reads folders for discovery and for the batch's folder checks.
 //
+// A path may be longer than the system's limit for one path (PATH_MAX): an implementation
+// then reaches it part by part, so a deep tree is read as a whole.
+//
 // Paths are raw bytes (std::string): a Linux name need not be UTF-8, and a file is opened
 // by its real name. A listing holds names only, without the folder part, in one fixed
 // order: by name ignoring letter case, runs of digits compared as numbers, ties broken by
@@ -37,6 +40,9 @@ class FolderService {
   virtual Result<FolderId> Identify(const std::string& path) = 0;
   // The files and sub folders directly in the folder at `path`, in the fixed order.
   virtual Result<FolderListing> List(const std::string& path) = 0;
+  // Whether a file can be made in the folder at `path`: creates a temporary file there and
+  // removes it again. A failure names the cause (no permission, read-only file system, …).
+  virtual Status ProbeWrite(const std::string& path) = 0;
 };
 
 }  // namespace picresize

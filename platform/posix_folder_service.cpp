@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "platform/errno_failure.h"
 #include "platform/name_order.h"
+#include "platform/open_path.h"
+#include "platform/temporary_name.h"
 
 namespace picresize {
 namespace {
@@ -23,47 +25,27 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-}  // namespace
-
-Failure FolderFailure(int err, const std::string& path) {
-  int number = failure_number::kDeviceIoError;
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      number = failure_number::kPathNotFound;
-      break;
-    case EACCES:
-    case EPERM:
-      number = failure_number::kPermissionDenied;
-      break;
-    case ENOMEM:
-      number = failure_number::kOutOfMemory;
-      break;
-    default:
-      break;
-  }
-  const char* what = ::strerrordesc_np(err);
-  return Failure(number, path + ": " + (what ? what : "unknown error"));
+Failure FolderFailure(int error, const std::string& path) {
+  return ErrnoFailure(error, ErrnoSubject::kFolder, path);
 }
 
+}  // namespace
+
 Result<FolderId> PosixFolderService::Identify(const std::string& path) {
+  const UniqueFd fd = OpenPath(path, O_PATH);
+  if (!fd.valid()) return FolderFailure(errno, path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return FolderFailure(errno, path);
+  if (::fstat(fd.get(), &st) != 0) return FolderFailure(errno, path);
   if (!S_ISDIR(st.st_mode)) return FolderFailure(ENOTDIR, path);
   return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Result<FolderListing> PosixFolderService::List(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FolderFailure(errno, path);
-  DirHandle dir(::fdopendir(fd));
-  if (!dir) {
-    const int err = errno;
-    ::close(fd);
-    return FolderFailure(err, path);
-  }
+  UniqueFd fd = OpenPath(path, O_RDONLY | O_DIRECTORY);
+  if (!fd.valid()) return FolderFailure(errno, path);
+  DirHandle dir(::fdopendir(fd.get()));
+  if (!dir) return FolderFailure(errno, path);
+  fd.release();  // the DIR owns it now
 
   FolderListing listing;
   for (;;) {
@@ -91,6 +73,27 @@ Result<FolderListing> PosixFolderService::List(const std::string& path) {
   SortNames(listing.files);
   SortNames(listing.subFolders);
   return listing;
+}
+
+Status PosixFolderService::ProbeWrite(const std::string& path) {
+  const UniqueFd folder = OpenPath(path, O_PATH | O_DIRECTORY);
+  if (!folder.valid()) return FolderFailure(errno, path);
+  // An unnamed file needs no removal, and none is left if this process dies here.
+  if (UniqueFd(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)).valid()) return {};
+  // EISDIR or EOPNOTSUPP: this kernel or file system has no unnamed files; the saves will
+  // use named ones, so the probe does too.
+  if (errno != EOPNOTSUPP && errno != EISDIR) return FolderFailure(errno, path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TemporaryName();
+    const UniqueFd fd(::openat(folder.get(), name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+      if (::unlinkat(folder.get(), name.c_str(), 0) != 0) return FolderFailure(errno, path);
+      return {};
+    }
+    if (errno != EEXIST) return FolderFailure(errno, path);
+  }
+  return FolderFailure(EEXIST, path);
 }
 
 }  // namespace picresize

@@ -23,12 +23,12 @@ W=300
 H=400
 
 for tool in vipsthumbnail mogrify djpeg /usr/bin/time /usr/bin/python3 cmake ninja; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup (tools/debian-packages.txt)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup test (tools/debian-packages-test.txt)" >&2; exit 1; }
 done
-/usr/bin/python3 -c 'import PIL' 2>/dev/null || { echo "missing python3-pil: run tools/setup" >&2; exit 1; }
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || { echo "missing python3-pil: run tools/setup test" >&2; exit 1; }
 
 build=$root/build/batch
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target batch_driver decode_floor >/dev/null
 driver=$build/bench/batch/batch_driver
 floor=$build/bench/batch/decode_floor

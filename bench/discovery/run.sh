@@ -17,7 +17,10 @@ done_mark=bench/out/discovery-tree.done
 if [ -z "${BUILD_DIR:-}" ] && [ ! -f "$build/build.ninja" ]; then
   cmake --preset default >/dev/null
 elif [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_BENCH=ON >/dev/null
+else
+  # The benchmarks are built only when asked for, also in a tree configured before.
+  cmake -S . -B "$build" -DPICRESIZE_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" --target discovery_bench >/dev/null
 driver=$build/bench/discovery/discovery_bench

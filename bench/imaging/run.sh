@@ -10,8 +10,11 @@ core=${CORE:-2}
 build=${BUILD_DIR:-build/default}
 
 bench/common/make-photos.sh bench/out/photos "$count"
+# The benchmarks are built only when asked for, also in a tree configured before.
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_BENCH=ON >/dev/null
+else
+  cmake -S . -B "$build" -DPICRESIZE_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" --target imaging_bench >/dev/null
 

@@ -53,5 +53,52 @@ TEST(PictureListModelTest, AddedLinesInsertAtTheEnd) {
   EXPECT_TRUE(model.list().at(1).path.empty());
 }
 
+struct TipCase {
+  const char* name;
+  QString text, reason, tip;
+};
+
+TEST(PictureListModelTest, TooltipShowsTheWholeEntryThenItsReason) {
+  Application();
+  const TipCase cases[] = {
+      {"NoReason", QStringLiteral("\u221A /p/a.jpg"), {}, QStringLiteral("\u221A /p/a.jpg")},
+      {"Failed", QStringLiteral("\u00D7 /p/a.jpg"), QStringLiteral("无效的文件格式：文件是空的"),
+       QStringLiteral("\u00D7 /p/a.jpg\n无效的文件格式：文件是空的")},
+      {"DoneWithAWarning", QStringLiteral("\u221A /p/cut.jpg"), QStringLiteral("数据不完整"),
+       QStringLiteral("\u221A /p/cut.jpg\n数据不完整")},
+      // A name that looks like markup reads as written, not as bold text.
+      {"NameLikeMarkup", QStringLiteral("\u00D7 /p/<b>x</b>.jpg"), QStringLiteral("a & b"),
+       QStringLiteral("<p style=\"white-space:pre\">\u00D7 /p/&lt;b&gt;x&lt;/b&gt;.jpg<br>a &amp; b</p>")},
+  };
+  for (const TipCase& k : cases) {
+    app::PictureListModel model;
+    model.SetPaths({"/p/a.jpg"});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(model.SetText(0, k.text, k.reason)) << k.name;
+    EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), k.tip) << k.name;
+    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), k.text) << k.name;
+    EXPECT_EQ(model.list().at(0).reason, k.reason) << k.name;
+    EXPECT_EQ(model.data(model.index(0), Qt::AccessibleDescriptionRole).toString(), k.reason)
+        << k.name;
+    ASSERT_EQ(changed.count(), 1) << k.name;
+    const auto roles = changed.front().at(2).value<QList<int>>();
+    EXPECT_TRUE(roles.contains(Qt::ToolTipRole)) << k.name;
+  }
+}
+
+TEST(PictureListModelTest, RewritingAnEntryReplacesItsReasonAndANewListDropsThem) {
+  Application();
+  app::PictureListModel model;
+  model.SetPaths({"/p/a.jpg", "/p/b.jpg"}, QStringLiteral("/p"));
+  ASSERT_TRUE(model.SetText(0, QStringLiteral("\u00D7 /p/a.jpg"), QStringLiteral("r")));
+  ASSERT_TRUE(model.SetText(0, QStringLiteral("\u221A /p/a.jpg")));
+  EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), QStringLiteral("\u221A /p/a.jpg"));
+
+  ASSERT_TRUE(model.SetText(1, QStringLiteral("\u00D7 /p/b.jpg"), QStringLiteral("r")));
+  model.SetPaths({"/q/b.jpg"}, QStringLiteral("/q"));
+  EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), QStringLiteral("/q/b.jpg"));
+  EXPECT_EQ(model.list().folder(), QStringLiteral("/q"));
+}
+
 }  // namespace
 }  // namespace picresize::testing

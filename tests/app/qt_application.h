@@ -1,8 +1,14 @@
 // One QApplication for a whole test binary, made on first use (Qt's offscreen platform
-// under ctest). Test thread only.
+// under ctest), with the toolkit's settings in a folder of the test's own, as the program
+// has them: the dialogs under test never touch the settings of whoever runs the tests.
+// Test thread only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+
+#include "app/private_toolkit_settings.h"
 
 namespace picresize::testing {
 
@@ -11,6 +17,8 @@ inline QApplication& Application() {
   static char name[] = "picresize_app_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
+  static auto settings = app::PrivateToolkitSettings::Create();
+  if (!settings) ADD_FAILURE() << settings.failure().description;
   return *application;
 }
 

@@ -10,25 +10,14 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt_busy_pointer.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_pixel_metrics.h"
 #include "qt_application.h"
+#include "when_open.h"
 
 namespace picresize::testing {
 namespace {
-
-// Runs `inspect` on the modal dialog once it is open, from inside its own event loop.
-template <typename Dialog>
-void WhenOpen(std::function<void(Dialog&)> inspect, bool* seen) {
-  QTimer::singleShot(0, [inspect, seen] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;  // the test fails on *seen
-    *seen = true;
-    inspect(*dialog);
-  });
-}
 
 struct BoxCase {
   int style;
@@ -91,23 +80,6 @@ TEST(QtFolderChooserTest, OpensAtTheRootForDirectoriesOnlyAndReturnsTheChoice) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(chosen, accept ? dir.path() : QString());
   }
-}
-
-TEST(QtBusyPointerTest, HourglassAndBackWithoutStacking) {
-  Application();
-  {
-    QtBusyPointer pointer;
-    pointer.SetPointer(11);
-    pointer.SetPointer(11);
-    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_EQ(pointer.Pointer(), 11);
-    pointer.SetPointer(0);  // one restore is enough
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(pointer.Pointer(), 0);
-    pointer.SetPointer(11);
-  }
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // restored when it goes
 }
 
 TEST(QtPixelMetricsTest, TwipsPerPixelFromTheScreensLogicalDpi) {

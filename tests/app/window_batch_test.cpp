@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "imaging/picture_io.h"
 #include "job/batch_engine.h"
 #include "window_fixture.h"
 
@@ -229,7 +230,7 @@ TEST_P(BatchWorkersTest, MixedListGivesTheSameOutcomeWhateverTheWorkers) {
 
 struct FailAllCase {
   const char* name;
-  bool missingDest;  // else the pictures are unreadable
+  bool savesFail;  // else the pictures are unreadable
   friend void PrintTo(const FailAllCase& k, std::ostream* os) { *os << k.name; }
 };
 
@@ -237,16 +238,21 @@ class BatchFailsEveryEntryTest : public BatchTest, public ::testing::WithParamIn
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchFailsEveryEntryTest,
                          ::testing::Values(FailAllCase{"EveryPictureUnreadable", false},
-                                           FailAllCase{"DestinationMissing", true}),
+                                           FailAllCase{"EverySaveFails", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_P(BatchFailsEveryEntryTest, EveryEntryIsMarkedFailedAndNothingIsWritten) {
-  const bool missing = GetParam().missingDest;
+  const bool savesFail = GetParam().savesFail;
   for (const char* name : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) {
-    missing ? Jpeg(QString::fromUtf8(name)) : Garbage(QString::fromUtf8(name));
+    savesFail ? Jpeg(QString::fromUtf8(name)) : Garbage(QString::fromUtf8(name));
   }
   const QString dest = In(QStringLiteral("out"));
-  if (!missing) QDir().mkpath(dest);
+  QDir().mkpath(dest);
+  // A folder in the way of every output: each save fails.
+  const std::set<QString> inTheWay = {"a.jpg", "b.jpg", "c.jpg"};
+  if (savesFail) {
+    for (const QString& name : inTheWay) QDir().mkpath(dest + "/" + name);
+  }
   Arrange(In(QStringLiteral("src")), dest);
   const QStringList paths = Entries();
 
@@ -256,8 +262,39 @@ TEST_P(BatchFailsEveryEntryTest, EveryEntryIsMarkedFailedAndNothingIsWritten) {
   EXPECT_EQ(Entries(), (QStringList{kFailed + paths[0], kFailed + paths[1], kFailed + paths[2]}));
   EXPECT_EQ(SelectedRow(), 2);
   EXPECT_EQ(Files(In(QStringLiteral("src"))), (std::set<QString>{"a.jpg", "b.jpg", "c.jpg"}));
-  EXPECT_EQ(QFileInfo::exists(dest), !missing);
-  EXPECT_TRUE(Files(dest).empty());
+  EXPECT_EQ(Files(dest), savesFail ? inTheWay : std::set<QString>{});
+  for (const QString& name : Files(dest)) EXPECT_TRUE(QFileInfo(dest + "/" + name).isDir());
+}
+
+// A failed row's tooltip says why, below the whole entry; a done row's shows the entry only.
+TEST_F(BatchTest, FailedRowsTooltipNamesWhy) {
+  const QString dest = In(QStringLiteral("out"));
+  QDir().mkpath(dest);
+  Jpeg(QStringLiteral("src/a.jpg"));
+  const QString empty = Make(QStringLiteral("src/b.jpg"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  Jpeg(QStringLiteral("src/c.jpg"));
+  QDir().mkpath(dest + "/c.jpg");  // its output's name is taken by a folder
+  Arrange(In(QStringLiteral("src")), dest);
+  const QStringList paths = Entries();
+
+  Press();
+
+  ExpectSummary(3, 2);
+  ASSERT_EQ(Entries(), (QStringList{kOk + paths[0], kFailed + paths[1], kFailed + paths[2]}));
+  const auto tip = [&](int row) {
+    return window->pictureList().data(window->pictureList().index(row), Qt::ToolTipRole).toString();
+  };
+  EXPECT_EQ(tip(0), kOk + paths[0]);
+  const Result<imaging::Picture> load = imaging::LoadStretched(empty.toStdString(), kW, kH);
+  ASSERT_FALSE(load.ok());
+  ASSERT_FALSE(load.failure().description.empty());
+  EXPECT_EQ(tip(1), kFailed + paths[1] + "\n" + QString::fromStdString(load.failure().description));
+  const QStringList saveTip = tip(2).split(QLatin1Char('\n'));
+  ASSERT_EQ(saveTip.size(), 2) << tip(2).toStdString();
+  EXPECT_EQ(saveTip[0], kFailed + paths[2]);
+  EXPECT_FALSE(saveTip[1].trimmed().isEmpty());
+  EXPECT_NE(saveTip[1], QString::fromStdString(load.failure().description));
 }
 
 TEST_F(BatchTest, TwoBatchesInARowCountOnlyTheirOwnFailures) {
@@ -357,11 +394,11 @@ TEST_F(BatchTest, ControlsTimerAndPointerBeforeDuringAndAfter) {
     busyDuring = window->cursor().shape() == Qt::BusyCursor;
   };
   QString lineDuringSummary;
-  bool timerDuringSummary = false, busyDuringSummary = false;
+  bool timerDuringSummary = false, arrowDuringSummary = false;
   QStringList changesAtSummary;
   onSummary = [&] {
     changesAtSummary = enabled.changes;
-    busyDuringSummary = window->cursor().shape() == Qt::BusyCursor;
+    arrowDuringSummary = window->cursor().shape() == Qt::ArrowCursor;
     timerDuringSummary = c().Timer1->isActive();
     // The timer goes on redrawing the line while the box is open: the final counts show.
     const QString final = QStringLiteral("图片数量：3/3    当前处理图片：") + paths[2];
@@ -378,14 +415,14 @@ TEST_F(BatchTest, ControlsTimerAndPointerBeforeDuringAndAfter) {
   EXPECT_TRUE(busyDuring);
   EXPECT_EQ(changesAtSummary, disabling);
   EXPECT_TRUE(timerDuringSummary);
-  EXPECT_TRUE(busyDuringSummary);
+  EXPECT_TRUE(arrowDuringSummary);  // the work is done before the box asks for a click
   EXPECT_EQ(lineDuringSummary, QStringLiteral("图片数量：3/3    当前处理图片：") + paths[2]);
   const QStringList enabling = {"+cmdSetDestFolder", "+cmdSetSourceFolder", "+chkSelectSubFolder"};
   EXPECT_EQ(enabled.changes, disabling + enabling);
   EXPECT_FALSE(c().cmdProcess->isEnabled());
   EXPECT_FALSE(c().Timer1->isActive());
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-  EXPECT_TRUE(pointer.changes.empty());  // the global pointer is never touched
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the global pointer is never touched
   for (QWidget* w : std::initializer_list<QWidget*>{c().txbWidth, c().txbHeight, c().txbSource,
                                                     c().txbDest, c().lstPictureList}) {
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();

@@ -21,8 +21,6 @@
 #include "app/frm_process.h"
 #include "platform/posix_folder_service.h"
 #include "qt_application.h"
-#include "tests/fakes/fake_busy_pointer.h"
-#include "tests/fakes/fake_event_pump.h"
 #include "tests/fakes/fake_folder_chooser.h"
 #include "tests/fakes/fake_folder_service.h"
 #include "tests/fakes/fake_message_box.h"
@@ -49,7 +47,7 @@ class WindowTest : public ::testing::Test {
   WindowTest() : metrics(15, 15) {
     Application();
     window = std::make_unique<app::FrmProcess>(
-        app::Services{messageBox, chooser, folders, pump, pointer, metrics});
+        app::Services{messageBox, chooser, folders, metrics});
   }
 
   const app::FrmProcessControls& c() const { return window->controls(); }
@@ -116,8 +114,6 @@ class WindowTest : public ::testing::Test {
   FakeFolderChooser chooser;
   PosixFolderService realFolders;
   FailingFolderService folders{realFolders};
-  FakeEventPump pump;
-  FakeBusyPointer pointer;
   FakePixelMetrics metrics;
   QTemporaryDir dir;
   std::unique_ptr<app::FrmProcess> window;

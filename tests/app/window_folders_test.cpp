@@ -144,6 +144,47 @@ TEST_F(FolderTest, FolderThatCannotBeOpenedIsReportedAndChangesNothing) {
   }
 }
 
+// A chosen folder that cannot be opened leaves the list, the count and the start button as
+// they were; the source box then names the folder that they belong to, not the failed one.
+struct FailedChoiceCase {
+  const char* name;
+  bool listFirst;    // a folder was listed before the failed choice
+  bool cancelFirst;  // then the chooser was cancelled
+  bool unreadable;   // the failed folder exists but cannot be listed (else it is gone)
+  friend void PrintTo(const FailedChoiceCase& k, std::ostream* os) { *os << k.name; }
+};
+
+class FailedChoiceTest : public WindowTest,
+                         public ::testing::WithParamInterface<FailedChoiceCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedChoiceTest,
+                         ::testing::Values(FailedChoiceCase{"GoneAfterAList", true, false, false},
+                                           FailedChoiceCase{"UnreadableAfterAList", true, false, true},
+                                           FailedChoiceCase{"GoneAfterACancel", true, true, false},
+                                           FailedChoiceCase{"GoneBeforeAnyList", false, false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(FailedChoiceTest, SourceBoxGoesBackToTheFolderOfTheList) {
+  const FailedChoiceCase& k = GetParam();
+  const QString root = Tree(kTree);
+  if (k.listFirst) ChooseSource(root);
+  if (k.cancelFirst) ChooseSource(QString());
+  const QString failed = k.unreadable ? In(QStringLiteral("X")) : In(QStringLiteral("gone"));
+  if (k.unreadable) folders.FailList(failed.toStdString());
+  WindowSnapshot before = Snapshot();
+
+  ChooseSource(failed);
+
+  ASSERT_EQ(messageBox.shown.size(), 1u);
+  EXPECT_EQ(messageBox.shown.front().prompt, QString::fromUtf16(u"无法打开文件夹\uFF1A") + failed);
+  const QString listed = k.listFirst ? root : QString();
+  EXPECT_EQ(c().txbSource->text(), listed);
+  WindowSnapshot after = Snapshot();
+  after.txbSource = before.txbSource;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(c().cmdProcess->isEnabled(), k.listFirst);
+}
+
 TEST_F(FolderTest, SubFolderThatCannotBeReadIsSkipped) {
   const QString root = Tree(kTree);
   folders.FailList(In(QStringLiteral("X")).toStdString());

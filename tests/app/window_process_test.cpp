@@ -60,7 +60,10 @@ class ProcessTest : public WindowTest, public ::testing::WithParamInterface<Chec
     ASSERT_TRUE(messageBox.shown.empty());
     const auto text = [](const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); };
     c().txbSource->setText(text(k.source));
-    c().txbDest->setText(text(k.dest));
+    // A destination is a real folder, beside the picture: the batch starts only into one.
+    const QString dest = text(k.dest);
+    if (!dest.isEmpty()) QDir(folder).mkpath(dest);
+    c().txbDest->setText(dest.isEmpty() ? dest : folder + QLatin1Char('/') + dest);
     c().txbWidth->setText(text(k.width));
     c().txbHeight->setText(text(k.height));
   }

@@ -122,10 +122,8 @@ TEST(StartMetricsTest, PositionsFollowThePixelMetrics) {
   FakeMessageBox messageBox;
   FakeFolderChooser chooser;
   PosixFolderService folders;
-  FakeEventPump pump;
-  FakeBusyPointer pointer;
   FakePixelMetrics metrics(12, 10);  // 120 DPI across, 144 DPI down
-  app::FrmProcess window({messageBox, chooser, folders, pump, pointer, metrics});
+  app::FrmProcess window({messageBox, chooser, folders, metrics});
   EXPECT_EQ(window.controls().cmdSetDestFolder->geometry(), QRect(500, 84, 41, 38));
   EXPECT_EQ(window.frameGeometry().size(), QSize(564, 760));  // 6767/12, 7600/10
 }

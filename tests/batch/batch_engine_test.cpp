@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,12 @@ constexpr double kW = 30;
 constexpr int kH = 40;
 
 using Commits = std::vector<std::pair<std::size_t, bool>>;
+
+// stem, number, ext in one string. Built by appending: GCC 12 at -O3 reports a false
+// -Wrestrict on a "literal" + std::string chain.
+std::string Numbered(std::string_view stem, std::size_t number, std::string_view ext = {}) {
+  return std::string(stem).append(std::to_string(number)).append(ext);
+}
 
 QImage Filled(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -165,16 +172,17 @@ TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
   EXPECT_LT(otherEventAt, kCount);
 }
 
-// A large canvas takes a lot of memory in every worker: the pool shrinks with it, a small
-// target keeps every worker asked for.
-TEST_F(BatchFixture, ALargeTargetRunsOnFewerWorkers) {
+// Memory is held by the batch's budget, not by fewer workers: a large target keeps every
+// worker asked for (its pictures then wait for each other's memory instead).
+TEST_F(BatchFixture, ALargeTargetKeepsEveryWorker) {
   const auto workersFor = [&](double W, std::int32_t H, unsigned asked) {
     return BatchEngine(BatchJob{{}, dest_, W, H}, asked, nullptr, nullptr).Workers();
   };
   EXPECT_EQ(workersFor(300, 400, 8), 8u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 8), 3u);   // 100 megapixels: about 1.2 GB each
-  EXPECT_EQ(workersFor(65'535, 1'525, 8), 3u);
-  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);  // never none
+  EXPECT_EQ(workersFor(10'000, 10'000, 8), 8u);
+  EXPECT_EQ(workersFor(65'535, 1'525, 8), 8u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 1), 1u);
+  EXPECT_EQ(workersFor(10'000, 10'000, 0), BatchEngine::DefaultWorkers());
 }
 
 class BatchEngineTest : public BatchFixture, public ::testing::WithParamInterface<unsigned> {};
@@ -249,7 +257,7 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
   BatchEngine engine(
       BatchJob{paths, dest_, kW, kH}, GetParam(),
       [&](std::size_t index, const EntryResult& r) {
-        events.push_back("+" + std::to_string(index));
+        events.push_back(Numbered("+", index));
         EXPECT_TRUE(r.ok) << r.reason;
         if (index == 0) {
           // Like a modal box: the other workers finish meanwhile and wake the GUI thread.
@@ -257,7 +265,7 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
           QTimer::singleShot(200, &nested, &QEventLoop::quit);
           nested.exec();
         }
-        events.push_back("-" + std::to_string(index));
+        events.push_back(Numbered("-", index));
       },
       [&] {
         finished = true;
@@ -268,8 +276,8 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
   ASSERT_TRUE(finished);
   std::vector<std::string> expected;
   for (int i = 0; i < 6; ++i) {
-    expected.push_back("+" + std::to_string(i));
-    expected.push_back("-" + std::to_string(i));
+    expected.push_back(Numbered("+", i));
+    expected.push_back(Numbered("-", i));
   }
   EXPECT_EQ(events, expected);
 }
@@ -280,7 +288,10 @@ enum class StopBy { kStopInHandler, kDestroyAfterFirstCommit };
 class BatchEngineStopTest : public BatchFixture, public ::testing::WithParamInterface<std::pair<unsigned, StopBy>> {};
 
 TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) {
-  const auto [workers, stopBy] = GetParam();
+  // Plain names, not a structured binding: the lambdas below capture them, which clang 14
+  // does not allow for bindings.
+  const unsigned workers = GetParam().first;
+  const StopBy stopBy = GetParam().second;
   std::vector<std::string> paths;
   const std::size_t count = 60;
   for (std::size_t i = 0; i < count; ++i) paths.push_back(Jpeg("src/p" + std::to_string(i) + ".jpg", Qt::darkCyan, 800, 600));
@@ -302,7 +313,7 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   // may do without a commit, and a little longer, so that an engine that ran ahead of the
   // commit would show it in the files.
   std::set<std::string> names;
-  for (std::size_t i = 0; i < count; ++i) names.insert("p" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < count; ++i) names.insert(Numbered("p", i, ".jpg"));
   const auto written = [&] {
     std::size_t n = 0;
     for (const std::string& name : Entries(dest_)) n += names.count(name);
@@ -334,7 +345,7 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   const std::size_t firstNeverStarted = commits.size() + 2 * static_cast<std::size_t>(workers);
   ASSERT_LT(firstNeverStarted, count);
   std::set<std::string> mayExist;
-  for (std::size_t i = 0; i < firstNeverStarted; ++i) mayExist.insert("p" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < firstNeverStarted; ++i) mayExist.insert(Numbered("p", i, ".jpg"));
   const std::set<std::string> left = Entries(dest_);
   EXPECT_TRUE(left.count("p0.jpg"));
   for (const std::string& name : left) {

@@ -1,7 +1,9 @@
-// The destination check over real folders: identity, not text, decides.
+// The destination check over real folders: identity, not text, decides; a destination
+// that is no folder or cannot be written is refused with its path.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
@@ -10,6 +12,8 @@
 #include "job/destination_check.h"
 #include "platform/message_box.h"
 #include "platform/posix_folder_service.h"
+#include "tests/fakes/fake_folder_service.h"
+#include "tests/platform/read_only_mount.h"
 
 namespace picresize::job {
 namespace {
@@ -55,7 +59,6 @@ TEST_F(DestinationCheckTest, RefusesEveryFolderThatHoldsAListedPicture) {
       {source_ + "/sub/../sub", true},
       {root_ + "/other", false},            // unrelated
       {source_ + "/empty", false},          // inside the source, but holds no listed picture
-      {root_ + "/missing", false},          // cannot be identified: the saves fail instead
   };
   for (const auto& c : cases) {
     const std::optional<SettingsRefusal> refusal = Check(c.dest, listed);
@@ -93,6 +96,52 @@ TEST_F(DestinationCheckTest, RefusesTheFolderThatALinkedPictureLivesIn) {
   // The folder of a link in between holds no picture of the list.
   EXPECT_FALSE(CheckDestination(folders_, root_ + "/other", "", {listed[1]}).has_value());
   EXPECT_FALSE(CheckDestination(folders_, root_ + "/album", "", listed).has_value());
+}
+
+// Before any picture is decoded, a destination that the saves could not use is refused
+// with its path; the other checks never see it.
+TEST_F(DestinationCheckTest, RefusesADestinationThatIsNoFolderOrCannotBeWritten) {
+  Touch(root_ + "/file.jpg");
+  ASSERT_EQ(::symlink("nowhere", (root_ + "/dangling").c_str()), 0);
+  testing::FailingFolderService folders(folders_);
+  folders.FailProbeWrite(root_ + "/other");
+  const struct {
+    std::string dest;
+    QString prompt;  // empty: the batch may start
+  } cases[] = {
+      {root_ + "/missing", "无法打开文件夹：" + QString::fromStdString(root_) + "/missing"},
+      {root_ + "/file.jpg", "无法打开文件夹：" + QString::fromStdString(root_) + "/file.jpg"},
+      {root_ + "/dangling", "无法打开文件夹：" + QString::fromStdString(root_) + "/dangling"},
+      {root_ + "/other", "无法写入文件夹：" + QString::fromStdString(root_) + "/other"},
+      {root_ + "/link-to-src/empty", QString()},
+      // Holding a listed picture is the first reason given, writable or not.
+      {source_, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
+  };
+  for (const auto& c : cases) {
+    const std::optional<SettingsRefusal> refusal =
+        CheckDestination(folders, c.dest, source_, {source_ + "/a.jpg"});
+    ASSERT_EQ(refusal.has_value(), !c.prompt.isEmpty()) << c.dest;
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->prompt, c.prompt) << c.dest;
+    EXPECT_EQ(refusal->style, kStyleInformation);
+    EXPECT_EQ(refusal->title, QStringLiteral("提示"));
+  }
+  // The probe leaves nothing behind where it could write.
+  EXPECT_TRUE(folders_.List(source_ + "/empty").value().files.empty());
+}
+
+// The probe is real: a read-only file system stops even root.
+TEST_F(DestinationCheckTest, RefusesADestinationOnAReadOnlyFileSystem) {
+  const testing::ReadOnlyMountRun run = testing::InReadOnlyMount(
+      [](const std::string& folder) { ::mkdir((folder + "/out").c_str(), 0777); },
+      [this](const std::string& folder) {
+        PosixFolderService inside;
+        const auto refusal = CheckDestination(inside, folder + "/out", source_, {source_ + "/a.jpg"});
+        return refusal ? refusal->prompt.toStdString() : std::string("accepted");
+      });
+  if (!run.available) GTEST_SKIP() << "no read-only mount here: " << run.why;
+  EXPECT_EQ(run.output.rfind("无法写入文件夹：", 0), 0u) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - 4), "/out") << run.output;
 }
 
 }  // namespace

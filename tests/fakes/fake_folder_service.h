@@ -2,7 +2,8 @@
 // file system will not produce here (tests run as root, where permission bits stop nothing).
 //
 // It passes every call to the service it wraps, except for the paths told to fail: those
-// get the failure given, for Identify, for List, or for both. It records the paths that
+// get the failure given, for Identify, for List, or for both, or for ProbeWrite (a folder
+// on a read-only file system, or one without write permission). It records the paths that
 // were listed, so a test can see which folders a walk read and how often. Test thread only.
 #pragma once
 
@@ -36,6 +37,12 @@ class FailingFolderService : public FolderService {
     FailList(path, failure);
   }
 
+  // A folder in which no file can be made.
+  void FailProbeWrite(const std::string& path,
+                      Failure failure = {failure_number::kPermissionDenied, "permission denied"}) {
+    probeFailures_[path] = std::move(failure);
+  }
+
   Result<FolderId> Identify(const std::string& path) override {
     if (auto it = identifyFailures_.find(path); it != identifyFailures_.end()) return it->second;
     return inner_.Identify(path);
@@ -45,13 +52,20 @@ class FailingFolderService : public FolderService {
     if (auto it = listFailures_.find(path); it != listFailures_.end()) return it->second;
     return inner_.List(path);
   }
+  Status ProbeWrite(const std::string& path) override {
+    probed.push_back(path);
+    if (auto it = probeFailures_.find(path); it != probeFailures_.end()) return it->second;
+    return inner_.ProbeWrite(path);
+  }
 
   std::vector<std::string> listed;  // every path List was called with, in order
+  std::vector<std::string> probed;  // every path ProbeWrite was called with, in order
 
  private:
   FolderService& inner_;
   std::map<std::string, Failure> identifyFailures_;
   std::map<std::string, Failure> listFailures_;
+  std::map<std::string, Failure> probeFailures_;
 };
 
 }  // namespace picresize::testing

@@ -45,7 +45,8 @@ TEST(EncodeJpg, WritesAJpegAtTheGivenQualityWithHalfResolutionChroma) {
   // libjpeg's scaling of the standard table (whose first entry is 16): 200 - 2q percent
   // above quality 50, 5000 / q percent below.
   for (auto [quality, dc] : {std::pair{80, 6}, {30, 27}, {100, 1}}) {
-    const std::string path = dir.file("q" + std::to_string(quality) + ".jpg");
+    // Appended, not "q" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
+    const std::string path = dir.file(std::string("q").append(std::to_string(quality)).append(".jpg"));
     ASSERT_TRUE(EncodePicture(pict, path, ".jpg", quality, 24, 6).ok());
     const JpegFacts f = ReadJpegFacts(ReadAll(path));
     EXPECT_EQ(f.lumaDc, dc) << quality;

@@ -99,6 +99,33 @@ TEST(AxisWeights, EveryTargetsWeightsSumToOneAndCoverItsSpan) {
   }
 }
 
+// A decoder scaled to 1/d delivers pixels that stand for d of the full picture's, the last
+// one only in part: each target's weights are its overlap with those runs, cut at the
+// picture's end, against a double-precision evaluation on the full picture's axis.
+TEST(AxisWeights, ScaledSourceCountsItsPartialLastPixelByItsPart) {
+  struct Axis {
+    int from;           // source pixels
+    std::int64_t length;  // units per source pixel
+    std::int64_t extent;  // units the picture covers
+    int to;
+  };
+  for (const Axis a : {Axis{3, 2, 5, 1}, Axis{3, 2, 5, 2}, Axis{125, 8, 997, 37}, Axis{250, 4, 997, 333},
+                       Axis{90, 16, 1439, 7}, Axis{4, 2, 8, 4}}) {
+    const imaging::AxisWeights w(a.from, a.to, a.length, a.extent);
+    const double span = double(a.extent) / a.to;
+    for (int i = 0; i < a.to; ++i) {
+      const double lo = i * span, hi = lo + span;
+      for (int j = 0; j < a.from; ++j) {
+        const double overlap = std::fmin(hi, std::fmin((j + 1.0) * double(a.length), double(a.extent))) -
+                               std::fmax(lo, double(j) * double(a.length));
+        const bool inside = j >= w.first(i) && j < w.first(i) + w.count(i);
+        const double got = inside ? w.weights(i)[j - w.first(i)] : 0.0;
+        EXPECT_NEAR(got, std::fmax(overlap, 0.0) / span, 1e-6) << a.from << "x" << a.length << " ->" << a.to << " target " << i << " source " << j;
+      }
+    }
+  }
+}
+
 TEST(StretchInvariants, UniformInGivesUniformOut) {
   for (auto [dw, dh] : {std::pair{3, 7}, {300, 400}, {1, 1}, {41, 2}}) {
     for (int value : {0, 1, 128, 254, 255}) {

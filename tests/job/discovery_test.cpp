@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
+#include "imaging/picture_io.h"
 #include "platform/posix_folder_service.h"
 #include "tests/fakes/fake_folder_service.h"
 #include "tests/platform/temp_tree.h"
@@ -181,6 +184,10 @@ class MapFolderService : public FolderService {
     if (it == folders_.end()) return Failure(failure_number::kPathNotFound, path);
     return it->second.second;
   }
+  Status ProbeWrite(const std::string& path) override {
+    if (!Identify(path)) return Failure(failure_number::kPathNotFound, path);
+    return {};
+  }
 
  private:
   std::map<std::string, std::pair<FolderId, FolderListing>> folders_;
@@ -198,7 +205,10 @@ TEST(Discovery, TheRootFolderGivesSingleSlashPaths) {
 TEST(Discovery, ListsFarMoreThanSixteenBitsOfEntries) {
   constexpr std::size_t kCount = 70'000;
   FolderListing big;
-  for (std::size_t i = 0; i < kCount; ++i) big.files.push_back("p" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < kCount; ++i) {
+    // Appended, not "p" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
+    big.files.push_back(std::string("p").append(std::to_string(i)).append(".jpg"));
+  }
   MapFolderService service;
   service.Add("/big", big);
   const Result<Paths> got = DetectPictureFiles(service, "/big", false);
@@ -219,6 +229,7 @@ class ChainFolderService : public FolderService {
     if (Level(path) == depth_) return FolderListing{{"bottom.jpg"}, {}};
     return FolderListing{{"x.png"}, {"d"}};
   }
+  Status ProbeWrite(const std::string&) override { return {}; }
 
  private:
   static std::size_t Level(const std::string& path) { return (path.size() - 2) / 2; }
@@ -234,6 +245,24 @@ TEST(Discovery, AVeryDeepTreeDoesNotExhaustTheStack) {
   std::string expected = "/r";
   for (std::size_t i = 0; i < kDepth; ++i) expected += "/d";
   EXPECT_EQ(got.value()[0], expected + "/bottom.jpg");
+}
+
+// A folder deeper than a path may name (PATH_MAX) is still walked: its picture is listed,
+// never dropped, and when it is loaded the load fails and says why.
+TEST(Discovery, APictureDeeperThanAPathMayNameIsListedAndItsLoadSaysWhy) {
+  TempTree t;
+  t.File("near.jpg");
+  const std::string deep = t.DeepChain("chain", PATH_MAX + 100);
+  TempTree::FileInChain(deep, "far.jpg");
+  PosixFolderService service;
+  const Result<Paths> got = DetectPictureFiles(service, t.root(), true);
+  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_EQ(got.value(), (Paths{t.Path("near.jpg"), deep + "/far.jpg"}));
+
+  const auto loaded = imaging::LoadPicture(got.value()[1]);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.failure().number, failure_number::kBadFileName);
+  EXPECT_EQ(loaded.failure().description, "文件名太长：" + deep + "/far.jpg");
 }
 
 }  // namespace

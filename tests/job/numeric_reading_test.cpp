@@ -133,13 +133,5 @@ TEST(ReadNumber, TheUsersLocaleDoesNotChangeThePeriod) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
-  const std::vector<std::pair<double, double>> cases = {
-      {0.5, 0},   {1.5, 2},   {2.5, 2},    {3.5, 4},   {-0.5, 0},        {-1.5, -2},
-      {-2.5, -2}, {0.49, 0},  {0.51, 1},   {2.6, 3},   {-2.6, -3},       {65535.5, 65536},
-      {1e300, 1e300},         {2147483646.5, 2147483646}, {4503599627370495.5, 4503599627370496}};
-  for (const auto& [x, expected] : cases) EXPECT_EQ(RoundHalfEven(x), expected) << x;
-}
-
 }  // namespace
 }  // namespace picresize::job

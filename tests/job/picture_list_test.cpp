@@ -33,5 +33,24 @@ TEST(PictureList, SetPathsReplacesEverythingAndKeepsTheRawBytes) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(PictureList, ReasonStaysWithItsEntryUntilTheNextDiscovery) {
+  PictureList list;
+  list.SetPaths({"/a/1.jpg", "/a/2.jpg"}, QStringLiteral("/a"));
+  EXPECT_EQ(list.folder(), QStringLiteral("/a"));
+  const QString why = QStringLiteral("无效的文件格式：文件是空的");
+  list.SetText(1, QStringLiteral("\u00D7 /a/2.jpg"));
+  list.SetReason(1, why);
+  EXPECT_EQ(list.at(1).reason, why);
+  EXPECT_EQ(list.at(1).path, "/a/2.jpg");
+  EXPECT_TRUE(list.at(0).reason.isEmpty());
+
+  // A new discovery starts every entry afresh.
+  list.SetPaths({"/a/2.jpg"}, QStringLiteral("/b"));
+  EXPECT_TRUE(list.at(0).reason.isEmpty());
+  EXPECT_EQ(list.folder(), QStringLiteral("/b"));
+  list.Clear();
+  EXPECT_TRUE(list.folder().isEmpty());
+}
+
 }  // namespace
 }  // namespace picresize::job

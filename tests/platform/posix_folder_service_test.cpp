@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "tests/platform/read_only_mount.h"
 #include "tests/platform/temp_tree.h"
 
 namespace picresize {
@@ -72,14 +75,63 @@ TEST(PosixFolderService, PathsThatNameNoFolderFailWithPathNotFound) {
   }
 }
 
-TEST(FolderFailure, CarriesTheRuntimeNumbers) {
-  const std::vector<std::pair<int, int>> cases = {
-      {ENOENT, 76}, {ENOTDIR, 76}, {ELOOP, 76}, {EACCES, 70}, {EPERM, 70}, {ENOMEM, 7}, {EIO, 57}};
-  for (const auto& [err, number] : cases) {
-    const Failure f = FolderFailure(err, "/x");
-    EXPECT_EQ(f.number, number) << err;
-    EXPECT_EQ(f.description.rfind("/x: ", 0), 0u) << f.description;
+// Past PATH_MAX the kernel refuses the path itself; the service reaches it in pieces.
+TEST(PosixFolderService, ReadsAFolderWhosePathIsLongerThanPathMax) {
+  TempTree t;
+  const std::string deep = t.DeepChain("chain", PATH_MAX + 300);
+  ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+  TempTree::FileInChain(deep, "photo.jpg");
+  PosixFolderService service;
+  const Result<FolderId> id = service.Identify(deep);
+  ASSERT_TRUE(id.ok()) << id.failure().description;
+  const Result<FolderListing> listing = service.List(deep);
+  ASSERT_TRUE(listing.ok()) << listing.failure().description;
+  EXPECT_EQ(listing.value().files, Names{"photo.jpg"});
+  // The folder above is a different one, and lists the deep one as its sub folder.
+  const std::string above = deep.substr(0, deep.rfind('/'));
+  const Result<FolderId> aboveId = service.Identify(above);
+  ASSERT_TRUE(aboveId.ok());
+  EXPECT_FALSE(aboveId.value() == id.value());
+  EXPECT_EQ(service.List(above).value().subFolders, Names{std::string(200, 'd')});
+  EXPECT_TRUE(service.ProbeWrite(deep).ok());
+}
+
+TEST(PosixFolderService, AWriteProbeLeavesNothingBehind) {
+  TempTree t;
+  t.Dir("dest");
+  PosixFolderService service;
+  ASSERT_TRUE(service.ProbeWrite(t.Path("dest")).ok());
+  EXPECT_TRUE(service.List(t.Path("dest")).value().files.empty());
+}
+
+TEST(PosixFolderService, AWriteProbeFailsWhereNoFileCanBeMade) {
+  TempTree t;
+  t.File("file.jpg");
+  PosixFolderService service;
+  const struct {
+    std::string path;
+    int number;
+    std::string words;
+  } cases[] = {
+      {t.Path("missing"), failure_number::kPathNotFound, "路径未找到："},
+      {t.Path("file.jpg"), failure_number::kPathNotFound, "路径未找到："},
+  };
+  for (const auto& c : cases) {
+    const Status s = service.ProbeWrite(c.path);
+    ASSERT_FALSE(s.ok()) << c.path;
+    EXPECT_EQ(s.failure().number, c.number) << c.path;
+    EXPECT_EQ(s.failure().description, c.words + c.path);
   }
+  const testing::ReadOnlyMountRun ro = testing::InReadOnlyMount(
+      [](const std::string&) {},
+      [](const std::string& folder) {
+        PosixFolderService inside;
+        const Status s = inside.ProbeWrite(folder);
+        if (s.ok()) return std::string("ok");
+        return std::to_string(s.failure().number) + " " + s.failure().description;
+      });
+  if (!ro.available) GTEST_SKIP() << "no read-only mount here: " << ro.why;
+  EXPECT_EQ(ro.output.find("70 文件系统是只读的："), 0u) << ro.output;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace picresize::testing {
 
@@ -25,10 +28,7 @@ class TempTree {
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
     root_ = pattern;
   }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~TempTree() { RemoveAll(AT_FDCWD, root_); }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
@@ -40,6 +40,46 @@ class TempTree {
     std::error_code ec;
     std::filesystem::create_directories(Path(rel), ec);
     if (ec) ADD_FAILURE() << "mkdir " << rel << ": " << ec.message();
+  }
+  // Makes, below `rel`, a chain of folders with 200-byte names until the full path is
+  // longer than `length` bytes, and gives back that path. Each folder is made relative to
+  // the one above it, so the chain can go past what a single path may name (PATH_MAX).
+  std::string DeepChain(const std::string& rel, std::size_t length) const {
+    Dir(rel);
+    std::string path = Path(rel);
+    int at = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(200, 'd');
+    while (at >= 0 && path.size() <= length) {
+      if (::mkdirat(at, name.c_str(), 0755) != 0) ADD_FAILURE() << "mkdirat: " << std::strerror(errno);
+      const int next = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      ::close(at);
+      at = next;
+      path += "/" + name;
+    }
+    if (at < 0) ADD_FAILURE() << "openat: " << std::strerror(errno);
+    ::close(at);
+    return path;
+  }
+  // Makes an empty file at the end of a chain that DeepChain made (`chain` is its path,
+  // `name` the file's name).
+  static void FileInChain(const std::string& chain, const std::string& name) {
+    int at = AT_FDCWD;
+    std::string rest = chain;
+    // Walks down in pieces of at most about 2000 bytes, cut at a "/".
+    while (rest.size() > 2000) {
+      const auto cut = rest.rfind('/', 2000);
+      const int next = ::openat(at, rest.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (at != AT_FDCWD) ::close(at);
+      at = next;
+      rest = rest.substr(cut + 1);
+      if (at < 0) break;
+    }
+    const int folder = at < 0 ? -1 : ::openat(at, rest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = folder < 0 ? -1 : ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) ADD_FAILURE() << "create in chain: " << std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (folder >= 0) ::close(folder);
+    if (at >= 0 && at != AT_FDCWD) ::close(at);
   }
   // Makes an empty file, and the folders above it.
   void File(const std::string& rel) const {
@@ -80,6 +120,27 @@ class TempTree {
   }
 
  private:
+  // Removes `name` (relative to the folder `at`) with everything in it, at any depth: each
+  // folder is read and emptied through its own descriptor, so no path ever grows long.
+  static void RemoveAll(int at, const std::string& name) {
+    if (::unlinkat(at, name.c_str(), 0) == 0 || errno == ENOENT) return;
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      ::close(fd);
+      return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    for (const std::string& n : names) RemoveAll(::dirfd(dir), n);
+    ::closedir(dir);
+    ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+  }
+
   void ParentOf(const std::string& rel) const {
     const auto slash = rel.rfind('/');
     if (slash != std::string::npos) Dir(rel.substr(0, slash));

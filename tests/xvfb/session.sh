@@ -53,7 +53,9 @@ start_program() {
     mkdir -p -m 700 "$tmp/runtime"
     export XDG_RUNTIME_DIR="$tmp/runtime"
   fi
-  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" 2>"$tmp/picresize.log" &
+  # The toolkit's own texts follow the locale; the checks name them in English ("OK").
+  LC_ALL=C.UTF-8 LANGUAGE="" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" \
+    2>"$tmp/picresize.log" &
   app_pid=$!
   find_window() {
     win=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)

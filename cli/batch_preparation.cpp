@@ -1,0 +1,69 @@
+#include "cli/batch_preparation.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "cli/argument_text.h"
+#include "cli/path_list.h"
+#include "job/destination_check.h"
+#include "job/discovery.h"
+#include "job/messages.h"
+#include "job/settings_check.h"
+
+namespace picresize::cli {
+namespace {
+
+job::SettingsTexts TextsOf(const CliOptions& options) {
+  // With a list there is no source folder to choose; the list stands in for it.
+  const QString source = options.listFile ? ArgumentText(*options.listFile) : ArgumentText(options.source);
+  return {source, ArgumentText(options.destination), options.widthText, options.heightText};
+}
+
+}  // namespace
+
+Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
+  const job::SettingsTexts texts = TextsOf(options);
+  // The sizes and folders first, with one picture standing in for the list: a mistyped
+  // size is told at once, not after the walk of a large tree.
+  job::SettingsCheck check = job::CheckSettings(texts, 1);
+  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) return refusal->prompt;
+
+  std::vector<std::string> paths;
+  if (options.listFile) {
+    Result<std::vector<std::string>> listed = ReadPathList(*options.listFile, options.nulSeparated);
+    if (!listed) return QString::fromStdString(listed.failure().description);
+    paths = std::move(listed.value());
+  } else {
+    Result<std::vector<std::string>> found =
+        job::DetectPictureFiles(folders, options.source, options.recursive);
+    if (!found) return job::CannotOpenFolderMessage(ArgumentText(options.source));
+    paths = std::move(found.value());
+  }
+
+  check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()));
+  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
+    return options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt;
+  }
+  const auto settings = std::get<job::BatchSettings>(check);
+
+  if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths)) {
+    return refusal->prompt;
+  }
+
+  PreparedBatch prepared;
+  job::BatchJob& job = prepared.job;
+  if (options.shard) {
+    job.share = ShardIndexes(paths.size(), *options.shard);
+    prepared.nothingToDo = job.share.empty();
+  }
+  job.paths = std::move(paths);
+  job.destination = options.destination;
+  job.W = settings.W;
+  job.H = settings.H;
+  job.save = options.save;
+  job.typeExtension = options.save.picType != ".jpg";
+  job.failOnWarning = options.failOnWarning;
+  return prepared;
+}
+
+}  // namespace picresize::cli

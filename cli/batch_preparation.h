@@ -1,0 +1,33 @@
+// Everything between the command line and the batch, with the window's own checks.
+//
+// In the window's order: the settings check (the size texts, both folders given), the
+// pictures (discovery of the source folder, or the list), the check that the list is not
+// empty, then the destination check. A refusal is the one message to show, the window's
+// text where the window has one; nothing has been written. Any thread; the caller owns
+// the folder service.
+#pragma once
+
+#include <QString>
+#include <variant>
+
+#include "cli/cli_options.h"
+#include "job/batch_engine.h"
+#include "platform/folder_service.h"
+
+namespace picresize::cli {
+
+struct PreparedBatch {
+  job::BatchJob job;
+  // The list for the output names; job.share names this run's part of it. A shard that
+  // gets no entry at all has an empty share and `nothingToDo` set (an empty share would
+  // mean the whole list to the engine).
+  bool nothingToDo = false;
+};
+
+inline const QString kMsgListEmpty = QStringLiteral("列表中没有图片文件");
+
+using Preparation = std::variant<PreparedBatch, QString>;
+
+Preparation PrepareBatch(const CliOptions& options, FolderService& folders);
+
+}  // namespace picresize::cli

@@ -1,0 +1,126 @@
+#include "cli/batch_run.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "cli/cli_options.h"
+#include "cli/json_writer.h"
+#include "cli/progress_bar.h"
+
+namespace picresize::cli {
+namespace {
+
+// The window's status line is redrawn at this pace too.
+constexpr int kProgressIntervalMs = 100;
+constexpr int kDefaultColumns = 80;
+
+int TerminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+void Write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, std::FILE* out, std::FILE* err,
+                   std::function<void(int status)> onEnd)
+    : display_(display), out_(out), err_(err), onEnd_(std::move(onEnd)), sources_(batch.job.paths) {
+  handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
+  if (!batch.nothingToDo) {
+    engine_ = std::make_unique<job::BatchEngine>(
+        std::move(batch.job), display_.workers,
+        [this](std::size_t index, const job::EntryResult& result) { OnCommit(index, result); },
+        [this] { OnFinish(); });
+  }
+  progressTimer_.setInterval(kProgressIntervalMs);
+  QObject::connect(&progressTimer_, &QTimer::timeout, [this] { DrawProgress(); });
+}
+
+BatchRun::~BatchRun() {
+  // The engine goes first: its workers may still be finishing a stopped batch.
+  engine_.reset();
+}
+
+Status BatchRun::Start() {
+  clock_.start();
+  if (display_.progress) {
+    DrawProgress();
+    progressTimer_.start();
+  }
+  if (!engine_) {
+    // A shard without an entry: done at once, reported from the event loop like any end.
+    QTimer::singleShot(0, [this] { OnFinish(); });
+    return {};
+  }
+  return engine_->Start();
+}
+
+void BatchRun::Stop() {
+  if (ended_) return;
+  if (engine_) engine_->Stop();
+  End(true);
+}
+
+void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
+  if (ended_) return;
+  if (result.ok) {
+    ++done_;
+  } else {
+    ++failed_;
+  }
+  const std::string& source = sources_.at(index);
+  if (display_.json) {
+    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason}));
+  }
+  if (!display_.quiet && (!result.ok || !result.reason.empty())) {
+    ClearProgress();
+    const std::string prefix = kProgramName.toStdString() + "：" + source + "：";
+    Write(err_, prefix + (result.ok ? "警告：" : "") + result.reason + "\n");
+  }
+}
+
+void BatchRun::OnFinish() { End(false); }
+
+void BatchRun::End(bool stopped) {
+  if (ended_) return;
+  ended_ = true;
+  progressTimer_.stop();
+  if (display_.progress) {
+    DrawProgress();
+    Write(err_, "\n");
+    progressShown_ = false;
+  }
+  const std::size_t committed = done_ + failed_;
+  if (display_.json) {
+    Write(out_, SummaryJson({sources_.size(), committed, done_, failed_, stopped}));
+  }
+  if (!display_.quiet) {
+    const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");
+    const QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2\n").arg(committed).arg(failed_);
+    Write(err_, line.toStdString());
+  }
+  const int status = stopped ? kExitStopped : failed_ > 0 ? kExitSomeFailed : kExitDone;
+  if (onEnd_) onEnd_(status);
+}
+
+void BatchRun::DrawProgress() {
+  const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
+  const int columns = TerminalColumns(err_);
+  Write(err_, "\r" + ProgressLine(done_ + failed_, handled_, elapsed, columns) + "\x1b[K");
+  progressShown_ = true;
+}
+
+void BatchRun::ClearProgress() {
+  if (!progressShown_) return;
+  Write(err_, "\r\x1b[K");
+  progressShown_ = false;
+}
+
+}  // namespace picresize::cli

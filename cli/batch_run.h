@@ -1,0 +1,68 @@
+// One batch of picresize-batch on the engine the window runs, reported as the run goes.
+//
+// Each entry comes back from the engine in list order: with --json as one line on standard
+// output; a failed entry (and a done one with a warning) as a line on standard error unless
+// quiet. On a terminal the progress line is redrawn every 100 ms. At the end, the summary
+// (standard error, unless quiet; the JSON summary with --json), then `onEnd(status)`: 0
+// when every entry was done, 1 when some failed, 130 after Stop(). Stop() ends the batch as
+// closing the window does: no further entry, nothing partial, nothing reported after it.
+// Main thread only, which must run the Qt event loop; `onEnd` is called from it, and the
+// run must not be destroyed from inside `onEnd`.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch_preparation.h"
+#include "job/batch_engine.h"
+#include "platform/result.h"
+
+namespace picresize::cli {
+
+struct RunDisplay {
+  bool json = false;
+  bool quiet = false;
+  bool progress = false;  // standard error is a terminal
+  unsigned workers = 0;   // 0: one per core
+};
+
+class BatchRun {
+ public:
+  BatchRun(PreparedBatch batch, RunDisplay display, std::FILE* out, std::FILE* err,
+           std::function<void(int status)> onEnd);
+  ~BatchRun();
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
+  // Fails only when not even one worker can be started.
+  Status Start();
+  void Stop();
+
+ private:
+  void OnCommit(std::size_t index, const job::EntryResult& result);
+  void OnFinish();
+  void End(bool stopped);
+  void DrawProgress();
+  void ClearProgress();
+
+  const RunDisplay display_;
+  std::FILE* const out_;
+  std::FILE* const err_;
+  std::function<void(int)> onEnd_;
+  std::vector<std::string> sources_;
+  std::size_t handled_ = 0;  // entries this run is to handle
+  std::unique_ptr<job::BatchEngine> engine_;
+  QTimer progressTimer_;
+  QElapsedTimer clock_;
+  std::size_t done_ = 0;
+  std::size_t failed_ = 0;
+  bool progressShown_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace picresize::cli

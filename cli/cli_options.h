@@ -1,0 +1,60 @@
+// The command line of picresize-batch, read into the settings of one run.
+//
+// ParseCommandLine() reads the raw arguments (program name first) with QCommandLineParser
+// and either gives the run's options or says how the program ends at once: --help and
+// --version (text for standard output, status 0), or a usage error (text for standard
+// error, status 2). It checks the form of each value; the sizes are left to the settings
+// check, as texts, exactly as the window's boxes are. Pure function; any thread.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/shard.h"
+#include "job/batch_engine.h"
+
+namespace picresize::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitRefused = 2;
+inline constexpr int kExitStopped = 130;
+
+inline const QString kProgramName = QStringLiteral("picresize-batch");
+
+struct CliOptions {
+  QString widthText = QStringLiteral("300");   // as the window's width box reads it
+  QString heightText = QStringLiteral("400");
+  bool recursive = false;
+  unsigned jobs = 0;  // 0: one per core
+  job::SaveSettings save{};
+  std::optional<std::string> listFile{};  // raw bytes; "-" is standard input
+  bool nulSeparated = false;
+  std::string source{};  // raw bytes; empty with a list
+  std::string destination{};
+  std::optional<Shard> shard{};
+  bool json = false;
+  bool quiet = false;
+  bool failOnWarning = true;
+};
+
+struct CliExit {
+  int status = kExitDone;
+  QString out;  // for standard output
+  QString err;  // for standard error
+};
+
+using ParsedCommandLine = std::variant<CliOptions, CliExit>;
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+QString HelpText();
+QString VersionText();
+
+// "picresize-batch：" and the message, one line.
+QString ErrorLine(const QString& message);
+
+}  // namespace picresize::cli

@@ -1,0 +1,102 @@
+#include "cli/json_writer.h"
+
+#include <array>
+#include <cstdio>
+
+#include "cli/argument_text.h"
+
+namespace picresize::cli {
+namespace {
+
+// `"name":"text"`, and `,"name_base64":"…"` when the text is not valid UTF-8.
+void AppendText(std::string& out, std::string_view name, std::string_view bytes) {
+  out += JsonString(name);
+  out += ':';
+  out += JsonString(bytes);
+  if (!IsValidUtf8(bytes)) {
+    out += ',';
+    out += JsonString(std::string(name) + "_base64");
+    out += ':';
+    out += JsonString(Base64(bytes));
+  }
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+  std::string out = "\"";
+  while (!bytes.empty()) {
+    const std::size_t n = Utf8SequenceLength(bytes);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      bytes.remove_prefix(1);
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(bytes.front());
+    if (n > 1) {
+      out.append(bytes.data(), n);
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\u%04x", c);
+      out += hex.data();
+    } else {
+      out += static_cast<char>(c);
+    }
+    bytes.remove_prefix(n);
+  }
+  out += '"';
+  return out;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  const auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned v = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    const unsigned v = (at(i) << 16) | (rest == 2 ? at(i + 1) << 8 : 0);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string EntryJson(const EntryRecord& entry) {
+  std::string out = "{\"index\":" + std::to_string(entry.index) + ",";
+  AppendText(out, "source", entry.source);
+  out += ',';
+  AppendText(out, "output", entry.output);
+  out += entry.ok ? ",\"ok\":true," : ",\"ok\":false,";
+  AppendText(out, "reason", entry.reason);
+  out += "}\n";
+  return out;
+}
+
+std::string SummaryJson(const SummaryRecord& summary) {
+  return "{\"summary\":true,\"listed\":" + std::to_string(summary.listed) +
+         ",\"handled\":" + std::to_string(summary.handled) + ",\"done\":" + std::to_string(summary.done) +
+         ",\"failed\":" + std::to_string(summary.failed) +
+         ",\"stopped\":" + (summary.stopped ? "true" : "false") + "}\n";
+}
+
+}  // namespace picresize::cli

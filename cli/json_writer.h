@@ -1,0 +1,41 @@
+// The machine output of a batch: one JSON object a line.
+//
+// Every entry gives {"index", "source", "output", "ok", "reason"}; the last line is the
+// summary {"summary": true, "listed", "handled", "done", "failed", "stopped"}. Text fields
+// are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
+// shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
+// "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace picresize::cli {
+
+// `bytes` as a JSON string literal, quotes included; stray bytes become U+FFFD.
+std::string JsonString(std::string_view bytes);
+
+std::string Base64(std::string_view bytes);
+
+struct EntryRecord {
+  std::size_t index = 0;  // zero-based, in the whole list
+  std::string source;
+  std::string output;
+  bool ok = false;
+  std::string reason;
+};
+
+struct SummaryRecord {
+  std::size_t listed = 0;   // the whole list
+  std::size_t handled = 0;  // committed by this run
+  std::size_t done = 0;
+  std::size_t failed = 0;
+  bool stopped = false;
+};
+
+// One line each, "\n" included.
+std::string EntryJson(const EntryRecord& entry);
+std::string SummaryJson(const SummaryRecord& summary);
+
+}  // namespace picresize::cli

@@ -1,0 +1,79 @@
+#include "cli/path_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+
+namespace picresize::cli {
+namespace {
+
+// Owns one file descriptor.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Failure ListFailure(const std::string& file, int err) {
+  return Failure(err == ENOENT ? failure_number::kFileNotFound
+                 : err == EACCES ? failure_number::kPermissionDenied
+                                 : failure_number::kDeviceIoError,
+                 "无法读取列表文件：" + (file == "-" ? std::string("标准输入") : file) + "（" +
+                     std::strerror(err) + "）");
+}
+
+}  // namespace
+
+std::vector<std::string> SplitPathList(std::string_view data, char separator) {
+  std::vector<std::string> paths;
+  while (!data.empty()) {
+    const std::size_t end = data.find(separator);
+    const std::string_view item = data.substr(0, end);
+    if (!item.empty()) paths.emplace_back(item);
+    if (end == std::string_view::npos) break;
+    data.remove_prefix(end + 1);
+  }
+  return paths;
+}
+
+Result<std::string> ReadAll(int fd) {
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      data.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return data;
+    } else if (errno != EINTR) {
+      return Failure(errno, std::strerror(errno));  // the caller words it
+    }
+  }
+}
+
+Result<std::vector<std::string>> ReadPathList(const std::string& file, bool nulSeparated) {
+  const char separator = nulSeparated ? '\0' : '\n';
+  if (file == "-") {
+    Result<std::string> data = ReadAll(STDIN_FILENO);
+    if (!data) return ListFailure(file, data.failure().number);
+    return SplitPathList(data.value(), separator);
+  }
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return ListFailure(file, errno);
+  Result<std::string> data = ReadAll(fd.get());
+  if (!data) return ListFailure(file, data.failure().number);
+  return SplitPathList(data.value(), separator);
+}
+
+}  // namespace picresize::cli

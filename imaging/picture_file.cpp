@@ -1,0 +1,66 @@
+#include "imaging/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "imaging/failures.h"
+#include "imaging/limits.h"
+
+namespace picresize::imaging {
+
+Result<PictureFile> PictureFile::Open(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return FromErrno(errno, false, path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return FromErrno(errno, false, path);
+  if (S_ISDIR(st.st_mode)) return BadPicture("是一个文件夹");
+  if (!S_ISREG(st.st_mode)) return BadPicture("不是普通文件");
+  if (st.st_size > kMaxFileBytes) return TooLarge("文件超过 1 GiB");
+  return PictureFile(std::move(fd), path, static_cast<std::uint64_t>(st.st_size));
+}
+
+Status PictureFile::ReadTo(std::size_t want) {
+  try {
+    while (!ended_ && bytes_.size() < want) {
+      const std::size_t filled = bytes_.size();
+      // The size is a hint only: the file may grow or shrink while it is read.
+      bytes_.resize(std::max(want, filled + 1));
+      const ssize_t got = ::read(fd_.get(), bytes_.data() + filled, bytes_.size() - filled);
+      if (got < 0) {
+        bytes_.resize(filled);
+        if (errno == EINTR) continue;
+        return FromErrno(errno, false, path_);
+      }
+      bytes_.resize(filled + static_cast<std::size_t>(got));
+      if (got == 0) ended_ = true;
+    }
+  } catch (const std::bad_alloc&) {
+    return TooLarge("内存不足");
+  }
+  return {};
+}
+
+Status PictureFile::ReadHead(std::size_t bytes) {
+  return ReadTo(std::min<std::size_t>(bytes, static_cast<std::size_t>(kMaxFileBytes) + 1));
+}
+
+Result<std::vector<std::uint8_t>> PictureFile::ReadAll() {
+  // One byte past the size seen at open tells whether the file has grown since.
+  std::size_t want = static_cast<std::size_t>(size_) + 1;
+  while (!ended_) {
+    if (const Status read = ReadTo(want); !read) return read.failure();
+    if (bytes_.size() > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+    // One byte past the limit is enough to tell that the file is over it.
+    want = std::min(std::max(want, bytes_.size()) * 2, static_cast<std::size_t>(kMaxFileBytes) + 1);
+  }
+  if (bytes_.empty()) return BadPicture("文件是空的");
+  return std::move(bytes_);
+}
+
+}  // namespace picresize::imaging

@@ -1,0 +1,30 @@
+// The format of a picture file, told by its first bytes, never by its name. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace picresize::imaging {
+
+enum class PictureKind { kJpeg, kPng, kGif, kBmp, kUnknown };
+
+inline PictureKind SniffPicture(const std::uint8_t* d, std::size_t n) {
+  auto starts = [&](const char* magic, std::size_t k) { return n >= k && std::memcmp(d, magic, k) == 0; };
+  if (starts("\xFF\xD8\xFF", 3)) return PictureKind::kJpeg;
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return PictureKind::kPng;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return PictureKind::kGif;
+  if (starts("BM", 2)) return PictureKind::kBmp;
+  return PictureKind::kUnknown;
+}
+
+// The name of Qt's image reader for a PNG, GIF or BMP.
+inline const char* QtReaderFormat(PictureKind k) {
+  switch (k) {
+    case PictureKind::kPng: return "png";
+    case PictureKind::kGif: return "gif";
+    default: return "bmp";
+  }
+}
+
+}  // namespace picresize::imaging

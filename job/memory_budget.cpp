@@ -1,0 +1,90 @@
+#include "job/memory_budget.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace picresize::job {
+
+namespace {
+
+constexpr std::uint64_t kDefaultLimitBytes = std::uint64_t{2} << 30;
+
+}  // namespace
+
+MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& other) noexcept {
+  if (this != &other) {
+    Release();
+    budget_ = std::exchange(other.budget_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+MemoryBudget::Reservation::~Reservation() { Release(); }
+
+void MemoryBudget::Reservation::Release() {
+  if (budget_ != nullptr) budget_->Give(bytes_);
+  budget_ = nullptr;
+  bytes_ = 0;
+}
+
+MemoryBudget::MemoryBudget(std::uint64_t limitBytes) : limit_(limitBytes == 0 ? DefaultBytes() : limitBytes) {}
+
+std::uint64_t MemoryBudget::DefaultBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kDefaultLimitBytes;
+  const std::uint64_t half = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+  return std::min(kDefaultLimitBytes, std::max<std::uint64_t>(half, 1));
+}
+
+MemoryBudget::Reservation MemoryBudget::Reserve(std::uint64_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::uint64_t ticket = nextTicket_++;
+  ++now_.waiting;
+  // Alone, anything fits; beside others, only what stays within the limit.
+  changed_.wait(lock, [&] {
+    return cancelled_ || (ticket == serving_ && (now_.holders == 0 || now_.reservedBytes + bytes <= limit_));
+  });
+  --now_.waiting;
+  if (cancelled_) return {};
+  ++serving_;
+  now_.reservedBytes += bytes;
+  ++now_.holders;
+  ++now_.reservations;
+  now_.peakBytes = std::max(now_.peakBytes, now_.reservedBytes);
+  if (now_.holders >= 2) now_.peakSharedBytes = std::max(now_.peakSharedBytes, now_.reservedBytes);
+  lock.unlock();
+  // The next in line may fit as well.
+  changed_.notify_all();
+  return Reservation(this, bytes);
+}
+
+void MemoryBudget::Give(std::uint64_t bytes) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    now_.reservedBytes -= bytes;
+    --now_.holders;
+  }
+  changed_.notify_all();
+}
+
+void MemoryBudget::Cancel() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+  }
+  changed_.notify_all();
+}
+
+MemoryBudget::Accounting MemoryBudget::Snapshot() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return now_;
+}
+
+}  // namespace picresize::job

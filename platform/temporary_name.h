@@ -1,0 +1,14 @@
+// TemporaryName: a fresh name for a file that is written and then renamed into place.
+//
+// ".picresize-PID-RANDOM.tmp": hidden, and recognisable as ours by anyone who finds one that
+// a killed process left behind. The process id and 64 random bits keep writers apart;
+// the caller still creates the file exclusively and asks again on a clash. Any thread.
+#pragma once
+
+#include <string>
+
+namespace picresize {
+
+std::string TemporaryName();
+
+}  // namespace picresize

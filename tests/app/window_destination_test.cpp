@@ -1,0 +1,56 @@
+// "处理图片" with a destination that the batch could not use: the refusal shows with the
+// path, and no batch starts (no entry marked, no control or timer touched, nothing written).
+#include <QImage>
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace picresize::testing {
+namespace {
+
+struct DestinationCase {
+  const char* name;
+  const char* dest;       // relative to the temporary root
+  const char* words;      // the refusal's words before the path
+  bool failProbe = false; // the folder exists, but no file can be made in it
+};
+
+class WindowDestinationTest : public WindowTest, public ::testing::WithParamInterface<DestinationCase> {};
+
+TEST_P(WindowDestinationTest, RefusesBeforeTheBatchAndChangesNothing) {
+  const DestinationCase& k = GetParam();
+  Tree({QStringLiteral("src/"), QStringLiteral("out/"), QStringLiteral("file.jpg")});
+  QImage image(16, 12, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
+  const QString dest = In(QString::fromUtf8(k.dest));
+  if (k.failProbe) folders.FailProbeWrite(QFile::encodeName(dest).toStdString());
+  ChooseSource(In(QStringLiteral("src")));
+  c().txbDest->setText(dest);
+  ASSERT_TRUE(messageBox.shown.empty());
+  ASSERT_TRUE(c().cmdProcess->isEnabled());
+  const WindowSnapshot before = Snapshot();
+
+  QTest::mouseClick(c().cmdProcess, Qt::LeftButton);
+  QTest::qWait(50);  // room for anything that a started batch would do
+
+  ASSERT_EQ(messageBox.shown.size(), 1u);
+  EXPECT_EQ(messageBox.shown[0].prompt, QString::fromUtf8(k.words) + dest);
+  EXPECT_EQ(messageBox.shown[0].style, 64);
+  EXPECT_EQ(messageBox.shown[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(window->BatchRunning());
+  EXPECT_EQ(QDir(In(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, WindowDestinationTest,
+    ::testing::Values(DestinationCase{"Missing", "gone", "无法打开文件夹："},
+                      DestinationCase{"AFile", "file.jpg", "无法打开文件夹："},
+                      DestinationCase{"InsideAFile", "file.jpg/out", "无法打开文件夹："},
+                      DestinationCase{"NotWritable", "out", "无法写入文件夹：", true}),
+    [](const ::testing::TestParamInfo<DestinationCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace picresize::testing

@@ -1,0 +1,152 @@
+// The batch engine under a memory budget: decodes in flight never hold more than the budget
+// together, a picture larger than the budget still runs (alone), and a stop ends the waits
+// for memory. Seen through the budget's own accounting, not through timing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "imaging/memory_estimate.h"
+#include "imaging/picture_file.h"
+#include "job/batch_engine.h"
+
+namespace picresize::job {
+namespace {
+
+class BatchMemory : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "picresize_batch_tests";
+      static char* argv[] = {name, nullptr};
+      static QCoreApplication app(argc, argv);
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    dest_ = tmp_.path().toStdString() + "/out";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dest_)));
+  }
+
+  // `count` pictures named .jpg, PNGs with transparency and JPEGs in turn, each a little
+  // different so that none is a copy of another.
+  std::vector<std::string> Pictures(int count, int side) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+      const std::string path = tmp_.path().toStdString() + "/p" + std::to_string(i) + ".jpg";
+      QImage image(side + i, side, i % 2 == 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      image.fill(QColor(20 * i % 255, 90, 200, 128));
+      EXPECT_TRUE(image.save(QString::fromStdString(path), i % 2 == 0 ? "PNG" : "JPG")) << path;
+      paths.push_back(path);
+    }
+    return paths;
+  }
+
+  static std::uint64_t LargestEstimate(const std::vector<std::string>& paths, double W, int H) {
+    std::uint64_t most = 0;
+    for (const std::string& path : paths) {
+      Result<imaging::PictureFile> file = imaging::PictureFile::Open(path);
+      EXPECT_TRUE(file.ok()) << path;
+      if (!file) continue;
+      const Result<imaging::MemoryEstimate> e = imaging::EstimateFileMemory(file.value(), static_cast<int>(W), H);
+      EXPECT_TRUE(e.ok()) << path;
+      if (e) most = std::max(most, e.value().PeakBytes());
+    }
+    return most;
+  }
+
+  struct Ran {
+    std::vector<bool> ok;
+    MemoryBudget::Accounting memory;
+    MemoryBudget::Accounting atStop;  // just before the stop, when stopped
+  };
+  // Runs a batch to its end, or until `stopAfter` commits, on this thread's event loop. A
+  // stop waits until at least `waitersAtStop` workers wait for memory.
+  Ran Run(BatchJob job, unsigned workers, std::size_t stopAfter = SIZE_MAX, unsigned waitersAtStop = 0) {
+    Ran ran;
+    QEventLoop loop;
+    BatchEngine* running = nullptr;
+    BatchEngine engine(
+        std::move(job), workers,
+        [&](std::size_t, const EntryResult& r) {
+          ran.ok.push_back(r.ok);
+          if (ran.ok.size() == stopAfter) {
+            while (running->Memory().Snapshot().waiting < waitersAtStop) std::this_thread::yield();
+            ran.atStop = running->Memory().Snapshot();
+            running->Stop();
+            loop.quit();
+          }
+        },
+        [&] { loop.quit(); });
+    running = &engine;
+    EXPECT_TRUE(engine.Start().ok());
+    bool hung = false;
+    QTimer::singleShot(120'000, &loop, [&] {  // a hang guard only
+      hung = true;
+      loop.quit();
+    });
+    loop.exec();
+    EXPECT_FALSE(hung) << "the batch never finished";
+    engine.Stop();
+    ran.memory = engine.Memory().Snapshot();
+    return ran;
+  }
+
+  QTemporaryDir tmp_;
+  std::string dest_;
+};
+
+TEST_F(BatchMemory, PicturesThatFitOnlyOneAtATimeAreNeverDecodedTogether) {
+  constexpr double kW = 300;
+  constexpr int kH = 400;
+  const std::vector<std::string> paths = Pictures(8, 1200);
+  const std::uint64_t largest = LargestEstimate(paths, kW, kH);
+  BatchJob job{paths, dest_, kW, kH};
+  job.memoryBudget = largest + largest / 2;  // room for one, not for two
+  const Ran ran = Run(std::move(job), 8);
+  EXPECT_EQ(ran.ok, std::vector<bool>(paths.size(), true));
+  EXPECT_EQ(ran.memory.reservations, paths.size());  // every picture reserved before its decode
+  EXPECT_GE(ran.memory.peakBytes, largest / 2);
+  EXPECT_LE(ran.memory.peakSharedBytes, largest + largest / 2);
+  EXPECT_EQ(ran.memory.reservedBytes, 0u);  // all given back
+}
+
+TEST_F(BatchMemory, APictureLargerThanTheBudgetRunsAloneAndIsSaved) {
+  const std::vector<std::string> paths = Pictures(6, 400);
+  BatchJob job{paths, dest_, 2000, 1500};
+  job.memoryBudget = 1;  // every picture is larger than that
+  const Ran ran = Run(std::move(job), 4);
+  EXPECT_EQ(ran.ok, std::vector<bool>(paths.size(), true));
+  EXPECT_EQ(ran.memory.reservations, paths.size());
+  EXPECT_EQ(ran.memory.peakSharedBytes, 0u);  // never two at once
+  EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 15);
+  EXPECT_EQ(QDir(QString::fromStdString(dest_)).entryList(QDir::Files).size(), static_cast<int>(paths.size()));
+}
+
+TEST_F(BatchMemory, AStopEndsTheWorkersWaitsForMemory) {
+  const std::vector<std::string> paths = Pictures(24, 600);
+  BatchJob job{paths, dest_, 3000, 3000};
+  job.memoryBudget = 1;  // one at a time: the other workers wait
+  const Ran ran = Run(std::move(job), 8, 1, 6);
+  EXPECT_EQ(ran.ok.size(), 1u);  // nothing is committed after the stop
+  EXPECT_GE(ran.atStop.waiting, 6u);
+  // The waiters leave without their memory: at most the one whose turn came as the stop
+  // began gets it (a waiter served after the stop would go on to decode its picture).
+  EXPECT_LE(ran.memory.reservations, ran.atStop.reservations + 1);
+  EXPECT_EQ(ran.memory.waiting, 0u);
+  EXPECT_EQ(ran.memory.holders, 0u);
+}
+
+}  // namespace
+}  // namespace picresize::job

@@ -1,0 +1,351 @@
+// picresize-batch end to end on small generated folders: exit statuses, what is written,
+// the JSON lines, lists on standard input, types, shards, the progress line and a stop.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/picture_io.h"
+
+namespace picresize {
+namespace {
+
+struct Ran {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+QImage Pattern(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  for (int y = 0; y < height; y += 3) {
+    for (int x = 0; x < width; ++x) image.setPixelColor(x, y, colour.darker(140));
+  }
+  return image;
+}
+
+class BatchProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    root_ = tmp_.path();
+    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("src")));
+    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("out")));
+  }
+
+  QString Src() const { return root_ + QStringLiteral("/src"); }
+  QString Out() const { return root_ + QStringLiteral("/out"); }
+
+  QString Jpeg(const QString& rel, int width = 64, int height = 48, QColor colour = Qt::darkCyan) {
+    const QString path = Place(rel);
+    EXPECT_TRUE(Pattern(width, height, colour).save(path, "JPG", 90)) << path.toStdString();
+    return path;
+  }
+  QString Garbage(const QString& rel) {
+    const QString path = Place(rel);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xff\xd8\xff no picture here");
+    return path;
+  }
+  QString Place(const QString& rel) {
+    const QString path = Src() + u'/' + rel;
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
+  }
+
+  static QProcess* Start(QProcess& process, const QStringList& args) {
+    process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
+    process.setArguments(args);
+    process.start();
+    EXPECT_TRUE(process.waitForStarted());
+    return &process;
+  }
+
+  static Ran Run(const QStringList& args, const QByteArray& input = {}) {
+    QProcess process;
+    Start(process, args);
+    if (!input.isEmpty()) process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+  }
+
+  QStringList OutNames() const {
+    return QDir(Out()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  }
+
+  static std::vector<QJsonObject> JsonLines(const QByteArray& out) {
+    std::vector<QJsonObject> lines;
+    for (const QByteArray& line : out.split('\n')) {
+      if (line.isEmpty()) continue;
+      QJsonParseError error{};
+      const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+      EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+      lines.push_back(doc.object());
+    }
+    return lines;
+  }
+
+  QTemporaryDir tmp_;
+  QString root_;
+};
+
+TEST_F(BatchProgram, EveryPictureDoneExitsWith0AndWritesEach) {
+  Jpeg(QStringLiteral("a.jpg"));
+  Jpeg(QStringLiteral("b.JPG"));
+  Jpeg(QStringLiteral("deep/c.jpg"));
+  const Ran ran = Run({QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"), QStringLiteral("20"),
+                       QStringLiteral("-r"), Src(), Out()});
+  EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+  EXPECT_TRUE(ran.out.isEmpty());
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.JPG"), QStringLiteral("c.jpg")}));
+  const QImage written(Out() + QStringLiteral("/c.jpg"));
+  EXPECT_EQ(written.size(), QSize(30, 20));
+  EXPECT_TRUE(QString::fromUtf8(ran.err).contains(QStringLiteral("本次共处理 3 张图片，错误图片：0")));
+}
+
+TEST_F(BatchProgram, OneFailedEntryExitsWith1AndSaysWhy) {
+  Jpeg(QStringLiteral("a.jpg"));
+  const QString bad = Garbage(QStringLiteral("b.jpg"));
+  Jpeg(QStringLiteral("c.jpg"));
+  const Ran ran = Run({QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}));
+  const std::vector<QJsonObject> lines = JsonLines(ran.out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(i)].value("index").toInt(-1), i);
+    EXPECT_EQ(lines[static_cast<std::size_t>(i)].value("ok").toBool(), i != 1);
+  }
+  EXPECT_EQ(lines[1].value("source").toString(), bad);
+  EXPECT_EQ(lines[1].value("output").toString(), Out() + QStringLiteral("/b.jpg"));
+  EXPECT_FALSE(lines[1].value("reason").toString().isEmpty());
+  EXPECT_EQ(lines[0].value("reason").toString(), QString());
+  EXPECT_TRUE(lines[3].value("summary").toBool());
+  EXPECT_EQ(lines[3].value("done").toInt(), 2);
+  EXPECT_EQ(lines[3].value("failed").toInt(), 1);
+  const QString err = QString::fromUtf8(ran.err);
+  EXPECT_TRUE(err.contains(QStringLiteral("picresize-batch：") + bad + QStringLiteral("：") +
+                           lines[1].value("reason").toString()))
+      << err.toStdString();
+}
+
+TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
+  Jpeg(QStringLiteral("a.jpg"));
+  QDir(root_).mkpath(QStringLiteral("empty"));
+  const QString empty = root_ + QStringLiteral("/empty");
+  const struct {
+    QStringList args;
+    QString message;
+  } rows[] = {
+      {{QStringLiteral("-W"), QStringLiteral("abc"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
+      {{QStringLiteral("-W"), QStringLiteral("0.4"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
+      {{QStringLiteral("-H"), QStringLiteral("0.5"), Src(), Out()}, QStringLiteral("请输入处理后图片高度！")},
+      // The last failing test's message, as in the window.
+      {{QStringLiteral("-W"), QStringLiteral(""), QStringLiteral("-H"), QStringLiteral("x"), QString(), QString()},
+       QStringLiteral("请输入处理后图片高度！")},
+      {{QString(), Out()}, QStringLiteral("请选择图片文件夹！")},
+      {{Src(), QString()}, QStringLiteral("请选择保存文件夹！")},
+      {{root_ + QStringLiteral("/gone"), Out()}, QStringLiteral("无法打开文件夹：") + root_ + QStringLiteral("/gone")},
+      {{empty, Out()}, QStringLiteral("文件夹中没有找到 .jpg 图片文件")},
+      {{Src(), Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
+      {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件：")},
+      {{QStringLiteral("--type"), QStringLiteral(".jpeg"), Src(), Out()}, QStringLiteral("不支持的保存类型：")},
+      {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.join(u' ').toStdString());
+    const Ran ran = Run(row.args);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_TRUE(ran.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(ran.err).startsWith(QStringLiteral("picresize-batch：") + row.message))
+        << ran.err.toStdString();
+    EXPECT_TRUE(OutNames().isEmpty());
+  }
+}
+
+TEST_F(BatchProgram, AnotherTypeTakesItsExtensionAndNumbersCollisionsOnTheNewNames) {
+  const QString a = Jpeg(QStringLiteral("c.jpg"));
+  const QString b = Place(QStringLiteral("c.bmp"));
+  ASSERT_TRUE(Pattern(20, 20, Qt::red).save(b, "BMP"));
+  const QString c = Jpeg(QStringLiteral("d.Jpg"));
+  const QByteArray list = (a + u'\n' + b + u'\n' + c + u'\n').toUtf8();
+
+  const Ran asJpeg = Run({QStringLiteral("--list"), QStringLiteral("-"), Out()}, list);
+  EXPECT_EQ(asJpeg.status, 0) << asJpeg.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("c.bmp"), QStringLiteral("c.jpg"), QStringLiteral("d.Jpg")}));
+  for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+
+  const Ran asPng = Run({QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("--list"), QStringLiteral("-"),
+                         QStringLiteral("--json"), Out()},
+                        list);
+  EXPECT_EQ(asPng.status, 0) << asPng.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("c (2).png"), QStringLiteral("c.png"), QStringLiteral("d.png")}));
+  for (const QString& name : OutNames()) {
+    QFile file(Out() + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8)) << name.toStdString();
+  }
+  const std::vector<QJsonObject> lines = JsonLines(asPng.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].value("output").toString(), Out() + QStringLiteral("/c (2).png"));
+}
+
+TEST_F(BatchProgram, ANulListOnStandardInputKeepsOddNamesWhole) {
+  const QString newline = Jpeg(QStringLiteral("new\nline.jpg"));
+  Jpeg(QStringLiteral("plain.jpg"));
+  // A name that is not UTF-8, made through the raw bytes.
+  const std::string rawName = (Src() + QStringLiteral("/caf")).toStdString() + "\xE9.jpg";
+  {
+    const QString staged = Jpeg(QStringLiteral("staged.jpg"));
+    ASSERT_EQ(::rename(staged.toStdString().c_str(), rawName.c_str()), 0);
+  }
+  QByteArray list = newline.toUtf8();
+  list.append('\0');
+  list.append(QByteArray::fromStdString(rawName));
+  list.append('\0');
+
+  const Ran ran = Run({QStringLiteral("--list"), QStringLiteral("-"), QStringLiteral("-0"), QStringLiteral("--json"),
+                       QStringLiteral("-W"), QStringLiteral("10"), QStringLiteral("-H"), QStringLiteral("10"), Out()},
+                      list);
+  EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+  const std::vector<QJsonObject> lines = JsonLines(ran.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].value("source").toString(), newline);
+  EXPECT_FALSE(lines[0].contains("source_base64"));
+  EXPECT_EQ(QByteArray::fromBase64(lines[1].value("source_base64").toString().toLatin1()).toStdString(), rawName);
+  const std::string rawOutput = Out().toStdString() + "/caf\xE9.jpg";
+  EXPECT_EQ(QByteArray::fromBase64(lines[1].value("output_base64").toString().toLatin1()).toStdString(), rawOutput);
+  EXPECT_TRUE(std::ifstream(rawOutput).good());
+  EXPECT_TRUE(QFileInfo::exists(Out() + QStringLiteral("/new\nline.jpg")));
+  EXPECT_EQ(lines[2].value("listed").toInt(), 2);  // plain.jpg was not in the list
+}
+
+TEST_F(BatchProgram, AShardHandlesItsShareUnderTheWholeListsNames) {
+  // Discovery's order: a.jpg, b.jpg, c.jpg, then sub/a.jpg, whose name collides with a.jpg's.
+  Jpeg(QStringLiteral("a.jpg"));
+  Jpeg(QStringLiteral("b.jpg"));
+  Jpeg(QStringLiteral("c.jpg"));
+  Jpeg(QStringLiteral("sub/a.jpg"));
+  const Ran second = Run({QStringLiteral("-r"), QStringLiteral("--shard"), QStringLiteral("2/3"), QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(second.status, 0) << second.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("b.jpg")}));
+  const Ran first = Run({QStringLiteral("-r"), QStringLiteral("--shard"), QStringLiteral("1/3"), QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(first.status, 0) << first.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a (2).jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+  const std::vector<QJsonObject> lines = JsonLines(first.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].value("index").toInt(), 0);
+  EXPECT_EQ(lines[1].value("index").toInt(), 3);
+  EXPECT_EQ(lines[2].value("listed").toInt(), 4);
+  EXPECT_EQ(lines[2].value("handled").toInt(), 2);
+  // A shard beyond a short list has nothing to do and is done.
+  const Ran none = Run({QStringLiteral("--shard"), QStringLiteral("5/5"), QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(none.status, 0) << none.err.toStdString();
+  const std::vector<QJsonObject> noLines = JsonLines(none.out);
+  ASSERT_EQ(noLines.size(), 1u);
+  EXPECT_EQ(noLines[0].value("handled").toInt(-1), 0);
+  EXPECT_EQ(OutNames().size(), 3);
+}
+
+TEST_F(BatchProgram, ACutOffJpegFailsByDefaultAndIsSavedWithFailOnError) {
+  const QString whole = Jpeg(QStringLiteral("whole.jpg"), 160, 120);
+  QFile source(whole);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray bytes = source.readAll();
+  QFile cut(Place(QStringLiteral("cut.jpg")));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() * 2 / 3));
+  cut.close();
+  QFile::remove(whole);
+
+  const Ran strict = Run({QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_TRUE(OutNames().isEmpty());
+  const Ran lenient = Run({QStringLiteral("--json"), QStringLiteral("--fail-on"), QStringLiteral("error"), Src(), Out()});
+  EXPECT_EQ(lenient.status, 0) << lenient.err.toStdString();
+  EXPECT_EQ(OutNames(), QStringList{QStringLiteral("cut.jpg")});
+  const std::vector<QJsonObject> lines = JsonLines(lenient.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].value("ok").toBool());
+  EXPECT_FALSE(lines[0].value("reason").toString().isEmpty());  // the warning, kept
+}
+
+TEST_F(BatchProgram, SigtermMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
+  constexpr int kPictures = 30;
+  for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
+  QProcess process;
+  // Large outputs on one worker: each takes a while, so the batch is surely mid-way.
+  Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2500"),
+                  QStringLiteral("-H"), QStringLiteral("2500"), QStringLiteral("--json"), Src(), Out()});
+  while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
+  ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 130);
+
+  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+  ASSERT_GE(lines.size(), 2u);
+  const QJsonObject& summary = lines.back();
+  EXPECT_TRUE(summary.value("stopped").toBool());
+  EXPECT_LT(summary.value("handled").toInt(), kPictures);
+  const QStringList written = OutNames();
+  EXPECT_LT(written.size(), kPictures);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(QFileInfo::exists(lines[i].value("output").toString())) << i;
+  }
+  // Nothing partial: no temporary file, and every file there is a whole picture.
+  for (const QString& name : written) {
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
+    const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
+    ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
+    EXPECT_TRUE(loaded.value().warning.empty()) << name.toStdString();
+    EXPECT_EQ(loaded.value().width, 2500);
+  }
+  // No later picture: what the run wrote is a prefix of the list, in list order.
+  for (int i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+  }
+}
+
+TEST_F(BatchProgram, TheProgressLineShowsOnlyOnATerminal) {
+  for (int i = 0; i < 3; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i));
+  const Ran piped = Run({Src(), Out()});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_FALSE(piped.err.contains("张/秒")) << piped.err.toStdString();
+  EXPECT_FALSE(piped.err.contains('\r'));
+
+  // script(1) gives the program a terminal for its standard error.
+  const QString command = QStringLiteral("'%1' '%2' '%3'").arg(QStringLiteral(PICRESIZE_BATCH_PROGRAM), Src(), Out());
+  QProcess script;
+  script.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+  ASSERT_TRUE(script.waitForFinished(120000));
+  EXPECT_EQ(script.exitCode(), 0);
+  const QString shown = QString::fromUtf8(script.readAllStandardOutput());
+  EXPECT_TRUE(shown.contains(QStringLiteral("3/3 ["))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("张/秒"))) << shown.toStdString();
+
+  const QString quiet = QStringLiteral("'%1' -q '%2' '%3'").arg(QStringLiteral(PICRESIZE_BATCH_PROGRAM), Src(), Out());
+  QProcess quietScript;
+  quietScript.start(QStringLiteral("script"), {QStringLiteral("-qec"), quiet, QStringLiteral("/dev/null")});
+  ASSERT_TRUE(quietScript.waitForFinished(120000));
+  EXPECT_EQ(quietScript.exitCode(), 0);
+  EXPECT_TRUE(quietScript.readAllStandardOutput().isEmpty());
+}
+
+}  // namespace
+}  // namespace picresize

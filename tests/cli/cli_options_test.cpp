@@ -1,0 +1,174 @@
+// The command line read into a run's options: good lines give the options, bad ones the
+// usage error and status 2, --help and --version their text on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+namespace picresize::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+ParsedCommandLine Parse(Args args) {
+  args.insert(args.begin(), "picresize-batch");
+  return ParseCommandLine(args);
+}
+
+struct GoodLine {
+  Args args;
+  CliOptions expected;
+};
+
+void ExpectSame(const CliOptions& got, const CliOptions& want) {
+  EXPECT_EQ(got.widthText, want.widthText);
+  EXPECT_EQ(got.heightText, want.heightText);
+  EXPECT_EQ(got.recursive, want.recursive);
+  EXPECT_EQ(got.jobs, want.jobs);
+  EXPECT_EQ(got.save.picType, want.save.picType);
+  EXPECT_EQ(got.save.quality, want.save.quality);
+  EXPECT_EQ(got.save.tiffColorDepth, want.save.tiffColorDepth);
+  EXPECT_EQ(got.save.tiffCompression, want.save.tiffCompression);
+  EXPECT_EQ(got.listFile, want.listFile);
+  EXPECT_EQ(got.nulSeparated, want.nulSeparated);
+  EXPECT_EQ(got.source, want.source);
+  EXPECT_EQ(got.destination, want.destination);
+  ASSERT_EQ(got.shard.has_value(), want.shard.has_value());
+  if (got.shard) {
+    EXPECT_EQ(got.shard->k, want.shard->k);
+    EXPECT_EQ(got.shard->n, want.shard->n);
+  }
+  EXPECT_EQ(got.json, want.json);
+  EXPECT_EQ(got.quiet, want.quiet);
+  EXPECT_EQ(got.failOnWarning, want.failOnWarning);
+}
+
+job::SaveSettings Save(std::string type, int quality = 80, int depth = 24, int compression = 6) {
+  return {std::move(type), quality, depth, compression};
+}
+
+TEST(CliOptions, GoodLinesGiveTheirOptions) {
+  const std::vector<GoodLine> lines = {
+      {{"src", "out"}, CliOptions{.source = "src", .destination = "out"}},
+      // Size texts are kept as typed: the settings check reads them as the window does.
+      {{"-W", "3 0 0px", "-H", "&H12C", "src", "out"},
+       CliOptions{.widthText = "3 0 0px", .heightText = "&H12C", .source = "src", .destination = "out"}},
+      {{"--width=0.3", "--height", "-5", "src", "out"},
+       CliOptions{.widthText = "0.3", .heightText = "-5", .source = "src", .destination = "out"}},
+      {{"-W", "10", "-W", "20", "src", "out"}, CliOptions{.widthText = "20", .source = "src", .destination = "out"}},
+      {{"-rq", "-j", "3", "src", "out", "--json"},
+       CliOptions{.recursive = true, .jobs = 3, .source = "src", .destination = "out", .json = true, .quiet = true}},
+      {{"--type", "png", "src", "out"}, CliOptions{.save = Save(".png"), .source = "src", .destination = "out"}},
+      {{"--type=.tiff", "--tiff-depth", "8", "--tiff-compression", "2", "src", "out"},
+       CliOptions{.save = Save(".tiff", 80, 8, 2), .source = "src", .destination = "out"}},
+      {{"--quality", "0", "src", "out"}, CliOptions{.save = Save(".jpg", 0), .source = "src", .destination = "out"}},
+      {{"--quality", "100", "--type", ".bmp", "src", "out"},
+       CliOptions{.save = Save(".bmp", 100), .source = "src", .destination = "out"}},
+      {{"--list", "-", "-0", "out"}, CliOptions{.listFile = "-", .nulSeparated = true, .destination = "out"}},
+      {{"--list=files.txt", "out"}, CliOptions{.listFile = "files.txt", .destination = "out"}},
+      {{"--shard", "2/3", "src", "out"},
+       CliOptions{.source = "src", .destination = "out", .shard = Shard{2, 3}}},
+      {{"--fail-on", "error", "src", "out"}, CliOptions{.source = "src", .destination = "out", .failOnWarning = false}},
+      {{"--fail-on=warning", "src", "out"}, CliOptions{.source = "src", .destination = "out"}},
+      // After "--" a name that looks like an option is a folder.
+      {{"--", "-r", "out"}, CliOptions{.source = "-r", .destination = "out"}},
+      // Folders that are not valid UTF-8 come through byte for byte.
+      {{"sr\xff" "c", "o\xc3(ut"}, CliOptions{.source = "sr\xff" "c", .destination = "o\xc3(ut"}},
+      // An empty folder is the settings check's to refuse, with its own message.
+      {{"", "out"}, CliOptions{.source = "", .destination = "out"}},
+  };
+  for (const GoodLine& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line.args));
+    const ParsedCommandLine parsed = Parse(line.args);
+    const auto* options = std::get_if<CliOptions>(&parsed);
+    ASSERT_NE(options, nullptr) << std::get<CliExit>(parsed).err.toStdString();
+    ExpectSame(*options, line.expected);
+  }
+}
+
+struct BadLine {
+  Args args;
+  const char* message;  // the start of what standard error says after the program's name
+};
+
+TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
+  const std::vector<BadLine> lines = {
+      {{}, "缺少图片文件夹和保存文件夹"},
+      {{"src"}, "缺少保存文件夹"},
+      {{"src", "out", "more"}, "多余的参数：“more”"},
+      {{"--list", "l.txt"}, "缺少保存文件夹"},
+      {{"--list", "l.txt", "src", "out"}, "多余的参数：“out”"},
+      {{"--bogus", "src", "out"}, "无法识别的选项“--bogus”"},
+      {{"-x", "src", "out"}, "无法识别的选项“-x”"},
+      {{"src", "out", "-W"}, "选项“-W”需要一个值"},
+      {{"--quiet=yes", "src", "out"}, "选项“--quiet”不带值"},
+      {{"-j", "0", "src", "out"}, "--jobs 的值无效：“0”"},
+      {{"-j", "two", "src", "out"}, "--jobs 的值无效：“two”"},
+      {{"-j", "-1", "src", "out"}, "--jobs 的值无效：“-1”"},
+      {{"--type", ".jpeg", "src", "out"}, "不支持的保存类型：“.jpeg”"},
+      {{"--type", ".JPG", "src", "out"}, "不支持的保存类型：“.JPG”"},
+      {{"--type", "tif", "src", "out"}, "不支持的保存类型：“tif”"},
+      {{"--quality", "101", "src", "out"}, "--quality 的值无效：“101”"},
+      {{"--quality", "8O", "src", "out"}, "--quality 的值无效：“8O”"},
+      {{"--tiff-depth", "16", "src", "out"}, "--tiff-depth 的值无效：“16”"},
+      {{"--tiff-compression", "7", "src", "out"}, "--tiff-compression 的值无效：“7”"},
+      {{"--tiff-compression", "1", "src", "out"}, "--tiff-compression 的值无效：“1”"},
+      {{"--shard", "0/3", "src", "out"}, "--shard 的值无效：“0/3”"},
+      {{"--shard", "4/3", "src", "out"}, "--shard 的值无效：“4/3”"},
+      {{"--shard", "3", "src", "out"}, "--shard 的值无效：“3”"},
+      {{"--fail-on", "never", "src", "out"}, "--fail-on 的值无效：“never”"},
+      {{"-0", "src", "out"}, "选项“-0”只能与“--list”一起使用"},
+      {{"-r", "--list", "-", "out"}, "选项“-r”不能与“--list”一起使用"},
+  };
+  for (const BadLine& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line.args));
+    const ParsedCommandLine parsed = Parse(line.args);
+    const auto* exit = std::get_if<CliExit>(&parsed);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->status, kExitRefused);
+    EXPECT_TRUE(exit->out.isEmpty());
+    EXPECT_TRUE(exit->err.startsWith(QStringLiteral("picresize-batch：") + QString::fromUtf8(line.message)))
+        << exit->err.toStdString();
+    EXPECT_TRUE(exit->err.endsWith(QStringLiteral("请用“picresize-batch --help”查看更多信息。\n")))
+        << exit->err.toStdString();
+  }
+}
+
+TEST(CliOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
+  const struct {
+    Args args;
+    QString starts;
+  } lines[] = {
+      {{"--help"}, QStringLiteral("用法：picresize-batch [选项]...")},
+      {{"-h", "--bogus-after-help-is-still-unknown-so-not-here"}, {}},
+      {{"src", "out", "-h"}, QStringLiteral("用法：")},
+      {{"--version"}, QStringLiteral("picresize-batch (picresize) ")},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line.args));
+    const ParsedCommandLine parsed = Parse(line.args);
+    const auto* exit = std::get_if<CliExit>(&parsed);
+    ASSERT_NE(exit, nullptr);
+    if (line.starts.isEmpty()) {  // an unknown option wins over --help, as in getopt tools
+      EXPECT_EQ(exit->status, kExitRefused);
+      continue;
+    }
+    EXPECT_EQ(exit->status, kExitDone);
+    EXPECT_TRUE(exit->err.isEmpty());
+    EXPECT_TRUE(exit->out.startsWith(line.starts)) << exit->out.toStdString();
+  }
+}
+
+TEST(CliOptions, HelpNamesEveryOptionAndExitStatus) {
+  const QString help = HelpText();
+  for (const char* option : {"--width", "--height", "--recursive", "--jobs", "--type", "--quality", "--tiff-depth",
+                             "--tiff-compression", "--list", "--null", "--shard", "--json", "--fail-on", "--quiet",
+                             "--help", "--version", "130"}) {
+    EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+  }
+}
+
+}  // namespace
+}  // namespace picresize::cli

@@ -1,0 +1,239 @@
+// The estimate of a load's peak memory, told from the header: its parts on pictures whose
+// cost is known, the header found wherever it ends, and the estimate against what a load
+// really takes.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "imaging/memory_estimate.h"
+#include "imaging/picture_file.h"
+#include "imaging/picture_io.h"
+#include "test_pictures.h"
+
+namespace picresize::imaging {
+namespace {
+
+using testing::Bytes;
+using testing::JpegRecipe;
+using testing::MakeJpeg;
+using testing::PhotoLike;
+
+Bytes Png(int width, int height, QImage::Format format) {
+  QImage image(width, height, format);
+  image.fill(Qt::transparent);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "PNG"));
+  return Bytes(out.begin(), out.end());
+}
+
+MemoryEstimate Estimate(const Bytes& file, int width, int height) {
+  const std::optional<MemoryEstimate> e = EstimateMemory(file.data(), file.size(), file.size(), width, height);
+  EXPECT_TRUE(e.has_value());
+  return e.value_or(MemoryEstimate{});
+}
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+// Coefficients of a whole picture: 64 of 2 bytes each 8 × 8 block of each component.
+std::uint64_t CoefficientBytes(int width, int height, int components) {
+  return std::uint64_t{128} * static_cast<std::uint64_t>((width + 7) / 8) * static_cast<std::uint64_t>((height + 7) / 8) *
+         static_cast<std::uint64_t>(components);
+}
+
+TEST(MemoryEstimate, AProgressiveJpegCountsItsWholeCoefficientBufferAndABaselineOneDoesNot) {
+  const testing::Picture photo = PhotoLike(1600, 1200);
+  const std::uint64_t all = CoefficientBytes(1600, 1200, 3);  // 4:4:4: three full planes
+  const MemoryEstimate progressive = Estimate(MakeJpeg(photo, {.progressive = true, .subsample = false}), 300, 400);
+  const MemoryEstimate baseline = Estimate(MakeJpeg(photo, {.progressive = false, .subsample = false}), 300, 400);
+  // The same picture in one scan holds a few rows at a time: the difference is the buffer.
+  EXPECT_GE(progressive.decodeBytes, baseline.decodeBytes + all - all / 50);
+  EXPECT_LT(progressive.decodeBytes, baseline.decodeBytes + all + all / 20);
+  EXPECT_TRUE(progressive.decodeDuringStretch);
+  EXPECT_GE(progressive.PeakBytes(), progressive.fileBytes + progressive.decodeBytes + progressive.stretchBytes);
+}
+
+// Rows: what the stretch and the save must hold at the least for a target size.
+struct TargetRow {
+  int width, height;
+};
+void PrintTo(const TargetRow& row, std::ostream* os) { *os << row.width << " x " << row.height; }
+class TargetSize : public ::testing::TestWithParam<TargetRow> {};
+INSTANTIATE_TEST_SUITE_P(Rows, TargetSize,
+                         ::testing::Values(TargetRow{300, 400}, TargetRow{2000, 1500}, TargetRow{10000, 10000},
+                                           TargetRow{65535, 1525}, TargetRow{1, 60000}));
+
+TEST_P(TargetSize, TheStretchAndTheSaveCountTheirSumsTheResultAndTheEncoder) {
+  const auto [w, h] = GetParam();
+  const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  for (const Bytes& file : {MakeJpeg(PhotoLike(640, 480)), Png(640, 480, QImage::Format_ARGB32)}) {
+    const MemoryEstimate e = Estimate(file, w, h);
+    // Float sums of three channels and the 8-bit result.
+    EXPECT_GE(e.stretchBytes, pixels * (12 + 3));
+    // The result and the encoder's buffers: about 15 bytes a pixel, measured.
+    EXPECT_GE(e.encodeBytes, pixels * 15);
+    EXPECT_GE(e.fileBytes, file.size());
+    EXPECT_GE(e.PeakBytes(), e.encodeBytes);
+  }
+}
+
+TEST(MemoryEstimate, QtPicturesCountTheDecodedImageItsConversionAndOurCopy) {
+  // 4 bytes a pixel as Qt reads it, 4 for its conversion, 3 for ours.
+  const MemoryEstimate rgba = Estimate(Png(2048, 1024, QImage::Format_ARGB32), 300, 400);
+  EXPECT_GE(rgba.decodeBytes, std::uint64_t{2048} * 1024 * 11);
+  EXPECT_FALSE(rgba.decodeDuringStretch);
+  // 16-bit samples: 8 bytes a pixel as Qt reads them.
+  const MemoryEstimate deep = Estimate(Png(2048, 1024, QImage::Format_RGBA64), 300, 400);
+  EXPECT_GE(deep.decodeBytes, std::uint64_t{2048} * 1024 * 15);
+  // A PNG over the pixel limit is refused before anything is allocated: holding its file is
+  // all it costs.
+  Bytes huge = Png(64, 64, QImage::Format_ARGB32);
+  huge[16] = 0, huge[17] = 0, huge[18] = 0x40, huge[19] = 0;  // IHDR width 16384
+  huge[20] = 0, huge[21] = 0, huge[22] = 0x40, huge[23] = 0;  // and height 16384
+  const MemoryEstimate refused = Estimate(huge, 300, 400);
+  EXPECT_LT(refused.PeakBytes(), 8 * kMiB);
+}
+
+// A JPEG whose header goes on past the first read: large comment segments before the frame.
+Bytes WithLongHeader(const Bytes& jpeg, std::size_t segments) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (std::size_t s = 0; s < segments; ++s) {
+    const std::size_t length = 65533;
+    out.push_back(0xFF);
+    out.push_back(0xFE);
+    out.push_back(static_cast<std::uint8_t>(length >> 8));
+    out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    out.insert(out.end(), length - 2, static_cast<std::uint8_t>('c'));
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+TEST(MemoryEstimate, AHeaderCutShortAsksForMoreAndTheFileIsReadOnUntilItEnds) {
+  const Bytes jpeg = WithLongHeader(MakeJpeg(PhotoLike(2400, 1800), {.progressive = true}), 5);
+  ASSERT_GT(jpeg.size(), std::size_t{1} << 20);
+  const std::uint64_t coefficients = CoefficientBytes(2400, 1800, 1);
+  // A head that ends inside the comments, or inside the frame header, tells nothing yet.
+  for (const std::size_t cut : {std::size_t{10}, std::size_t{70'000}, std::size_t{5 * 65535 + 10}}) {
+    EXPECT_FALSE(EstimateMemory(jpeg.data(), cut, jpeg.size(), 300, 400).has_value()) << cut;
+  }
+  const testing::TempDir dir;
+  testing::WriteAll(dir.file("long.jpg"), jpeg);
+  Result<PictureFile> file = PictureFile::Open(dir.file("long.jpg"));
+  ASSERT_TRUE(file.ok());
+  const Result<MemoryEstimate> e = EstimateFileMemory(file.value(), 300, 400);
+  ASSERT_TRUE(e.ok());
+  EXPECT_GE(e.value().decodeBytes, coefficients);
+  // The header is in, the rest is not read yet (the scans are after it).
+  EXPECT_LT(file.value().head().size(), jpeg.size());
+  EXPECT_FALSE(file.value().whole());
+  // And what is read goes on to the whole file.
+  const Result<Bytes> all = file.value().ReadAll();
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(all.value(), jpeg);
+}
+
+TEST(MemoryEstimate, AFileThatIsNoPictureCostsItsBytesAlone) {
+  const Bytes text(100'000, 'x');
+  const MemoryEstimate e = Estimate(text, 10000, 10000);
+  EXPECT_GE(e.PeakBytes(), text.size());
+  EXPECT_LT(e.PeakBytes(), 8 * kMiB);  // nothing is decoded, stretched or saved
+  const Bytes cut = {0xFF, 0xD8, 0xFF, 0xE0, 0x00};  // a JPEG that ends in its first segment
+  EXPECT_LT(Estimate(cut, 10000, 10000).PeakBytes(), 8 * kMiB);
+}
+
+// What a load and its save really take, against the estimate. The resident peak is reset
+// before the load (Linux's clear_refs), so it shows the load's own growth. Sanitizers keep
+// their own memory beside ours, so it is measured in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PICRESIZE_NO_RSS_MEASURE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PICRESIZE_NO_RSS_MEASURE 1
+#endif
+#endif
+
+std::uint64_t StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) {
+      std::istringstream in(line.substr(std::string(field).size()));
+      std::uint64_t kib = 0;
+      in >> kib;
+      return kib;
+    }
+  }
+  return 0;
+}
+
+struct MeasuredRow {
+  const char* name;
+  Bytes (*make)();
+  int width, height;
+};
+void PrintTo(const MeasuredRow& row, std::ostream* os) { *os << row.name; }
+class MeasuredLoad : public ::testing::TestWithParam<MeasuredRow> {};
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MeasuredLoad,
+    ::testing::Values(
+        MeasuredRow{"transparent_png", [] { return Png(4096, 4096, QImage::Format_ARGB32); }, 300, 400},
+        MeasuredRow{"progressive_444_jpeg",
+                    [] { return MakeJpeg(PhotoLike(4096, 4096), {.progressive = true, .subsample = false}); }, 300, 400},
+        MeasuredRow{"baseline_jpeg_large_target", [] { return MakeJpeg(PhotoLike(1600, 1200)); }, 4000, 3000},
+        MeasuredRow{"png_large_target", [] { return Png(1024, 1024, QImage::Format_RGB32); }, 4000, 3000}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(MeasuredLoad, TheEstimateCoversWhatTheLoadAndTheSaveTake) {
+#ifdef PICRESIZE_NO_RSS_MEASURE
+  GTEST_SKIP() << "resident memory is not ours alone under a sanitizer";
+#else
+  const testing::TempDir dir;
+  const std::string path = dir.file("p.jpg");
+  const std::string out = dir.file("out.jpg");
+  testing::WriteAll(path, GetParam().make());
+  const auto [name, make, w, h] = GetParam();
+  std::uint64_t estimate = 0;
+  LoadOptions options;
+  options.reserveMemory = [&](std::uint64_t bytes) {
+    estimate = bytes;
+    return true;
+  };
+  // Once before, so that the code and the libraries' first allocations are in already.
+  {
+    Result<Picture> pict = LoadStretched(path, w, h, options);
+    ASSERT_TRUE(pict.ok()) << pict.failure().description;
+    ASSERT_TRUE(EncodePicture(pict.value(), out, ".jpg", 80, 24, 6).ok());
+  }
+  malloc_trim(0);
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    if (!clear.flush()) GTEST_SKIP() << "cannot reset the resident peak here";
+  }
+  const std::uint64_t before = StatusKiB("VmRSS:");
+  {
+    Result<Picture> pict = LoadStretched(path, w, h, options);
+    ASSERT_TRUE(pict.ok()) << pict.failure().description;
+    ASSERT_TRUE(EncodePicture(pict.value(), out, ".jpg", 80, 24, 6).ok());
+  }
+  const std::uint64_t peak = StatusKiB("VmHWM:");
+  ASSERT_GT(peak, 0u);
+  const std::uint64_t grown = (peak > before ? peak - before : 0) * 1024;
+  EXPECT_GE(estimate, grown) << "grew by " << grown / kMiB << " MiB, estimated " << estimate / kMiB << " MiB";
+  // Not so high that a budget would be wasted on it.
+  EXPECT_LE(estimate, 2 * grown + 16 * kMiB) << "grew by " << grown / kMiB << " MiB, estimated " << estimate / kMiB << " MiB";
+#endif
+}
+
+}  // namespace
+}  // namespace picresize::imaging

@@ -11,7 +11,7 @@
 # photographs. Then runs the headless close_driver, which starts the batch with one worker
 # per core and stops it after STOP ms:
 #   144mp      the 144 MP files to 300 x 400 (decodes in flight);
-#   hostile    the hostile file alone to 300 x 400;
+#   hostile    the hostile file alone to 300 x 400, and once not stopped (what it costs);
 #   100mp_out  the 12 MP photographs to 10000 x 10000 (a 100 MP stretch and encode in flight).
 # Prints the time from the stop to the process's end (median and worst of the rounds), and
 # the temporary files left in the destination (there must be none). Also prints each
@@ -31,7 +31,8 @@ done
 # build LABEL SOURCE_TREE: the driver of that tree, into $work/build-LABEL.
 build() {
   local label=$1 tree=$2 dir=$work/build-$1
-  cmake -S "$tree" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_TESTS=OFF >/dev/null
+  cmake -S "$tree" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_BENCH=ON \
+    -DPICRESIZE_BUILD_TESTS=OFF -DBUILD_TESTING=OFF --no-warn-unused-cli >/dev/null
   cmake --build "$dir" -j4 --target close_driver >/dev/null
   echo "$label $dir/bench/close/close_driver"
 }
@@ -76,23 +77,29 @@ cases = [  # name, source, W, H, stop after (ms)
     ("144mp", "src-144mp", 300, 400, 400),
     ("144mp", "src-144mp", 300, 400, 1200),
     ("hostile", "src-hostile", 300, 400, 1000),
-    ("hostile", "src-hostile", 300, 400, 4000),
+    ("hostile", "src-hostile", 300, 400, 2500),
+    ("hostile", "src-hostile", 300, 400, None),  # not stopped: how long the file costs
     ("100mp_out", "src-12mp", 10000, 10000, 700),
     ("100mp_out", "src-12mp", 10000, 10000, 2000),
 ]
 dest = os.path.join(work, "dest")
-print(f"stop to exit, ms, {rounds} rounds, {cores} workers")
-print(f"  {'case':10} {'stop at':>8} {'build':>10} {'median':>8} {'worst':>8} {'Stop()':>8} {'written':>8} {'temps':>6}")
+print(f"stop to exit, ms, {rounds} rounds, {cores} workers (a 'no stop' row: the whole run)")
+print(f"  {'case':10} {'stop at':>8} {'build':>10} {'median':>8} {'worst':>8} {'Stop()':>8} {'written':>8} {'partial':>8} {'temps':>6}")
 for name, src, W, H, stop in cases:
     for label, driver in drivers:
-        exits, stops, written, temps = [], [], 0, 0
+        exits, stops, written, temps, partial = [], [], 0, 0, 0
         for _ in range(rounds):
             shutil.rmtree(dest, ignore_errors=True)
             os.makedirs(dest)
-            p = subprocess.Popen([driver, os.path.join(work, src), dest, str(W), str(H), "0", str(stop)],
+            start = time.monotonic_ns()
+            p = subprocess.Popen([driver, os.path.join(work, src), dest, str(W), str(H), "0", str(stop or 3600000)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             out, _ = p.communicate()
             end = time.monotonic_ns()
+            if stop is None:
+                exits.append((end - start) / 1e6)
+                stops.append(0.0)
+                continue
             stamp = [l for l in out.splitlines() if l.startswith("stop_at_ns=")]
             if not stamp:
                 print(f"  {name} {label}: the batch ended before the stop", file=sys.stderr)
@@ -102,8 +109,11 @@ for name, src, W, H, stop in cases:
             names = os.listdir(dest)
             temps = max(temps, sum(1 for n in names if n.startswith(".")))
             written = max(written, sum(1 for n in names if not n.startswith(".")))
+            # A whole JPEG ends with its end marker; a cut one does not.
+            partial = max(partial, sum(1 for n in names if not n.startswith(".")
+                                       and not open(os.path.join(dest, n), "rb").read().endswith(b"\xff\xd9")))
         if exits:
-            print(f"  {name:10} {stop:8} {label:>10} {statistics.median(exits):8.1f} {max(exits):8.1f} "
-                  f"{statistics.median(stops):8.1f} {written:8} {temps:6}")
+            print(f"  {name:10} {stop or 'no stop':>8} {label:>10} {statistics.median(exits):8.1f} {max(exits):8.1f} "
+                  f"{statistics.median(stops):8.1f} {written:8} {partial:8} {temps:6}")
 shutil.rmtree(dest, ignore_errors=True)
 PY

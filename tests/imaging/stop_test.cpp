@@ -144,7 +144,11 @@ Bytes WithScanRepeated(const Bytes& jpeg, std::size_t k, int times) {
 // A picture of 1.5 megapixels, large enough that its own size, not the floor every small
 // picture gets, sets what its scans may cost; flat blocks, so that its file stays small.
 Picture HostileBase() {
-  return Blocks(24, 16, 64, {0x806040, 0x2050A0, 0xE0E0D0, 0x103010});
+  constexpr int kCols = 24, kRows = 16;
+  const std::uint32_t palette[] = {0x806040, 0x2050A0, 0xE0E0D0, 0x103010, 0xC03020};
+  std::vector<std::uint32_t> colours;
+  for (int i = 0; i < kCols * kRows; ++i) colours.push_back(palette[(i * 7 + i / kCols) % 5]);
+  return Blocks(kCols, kRows, 64, colours);
 }
 
 // A progressive file that sends its luma's first AC band (two thirds of the picture's

@@ -30,13 +30,19 @@ std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
 
 }  // namespace
 
+Status SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
+                   const std::atomic<bool>* abandon) {
+  return imaging::EncodePicture(pict, path, save.picType, save.quality, save.tiffColorDepth, save.tiffCompression,
+                                abandon);
+}
+
 unsigned BatchEngine::DefaultWorkers() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
 }
 
 BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
-                         Loader load)
+                         Loader load, Saver save)
     : job_(std::move(job)),
       order_(HandledIndexes(job_)),
       outputs_(job::OutputPaths(job_.destination, job_.paths,
@@ -47,6 +53,7 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
       load_(std::move(load)),
+      save_(std::move(save)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
       slots_(order_.size()),
       memory_(job_.memoryBudget) {}
@@ -178,9 +185,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
     reason = pict.failure().description;
     return Outcome::kFailed;
   }
-  const SaveSettings& save = job_.save;
-  const Status saved = imaging::EncodePicture(pict.value(), outputs_[index], save.picType, save.quality,
-                                              save.tiffColorDepth, save.tiffCompression, &abandon_);
+  const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;
     reason = saved.failure().description;

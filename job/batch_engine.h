@@ -84,6 +84,10 @@ struct EntryResult {
   std::string reason;
 };
 
+// imaging::EncodePicture with `save`'s type and parameters.
+Status SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
+                   const std::atomic<bool>* abandon);
+
 class BatchEngine {
  public:
   using CommitHandler = std::function<void(std::size_t index, const EntryResult& result)>;
@@ -92,10 +96,14 @@ class BatchEngine {
   // or a stand-in that a test controls. Called on the workers.
   using Loader = std::function<Result<imaging::Picture>(const std::string& path, int width, int height,
                                                         const imaging::LoadOptions& options)>;
+  // What saves one entry's picture under its output path: SavePicture, or a stand-in that a
+  // test controls. Called on the workers; never for a picture whose load ended after a stop.
+  using Saver = std::function<Status(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
+                                     const std::atomic<bool>* abandon)>;
 
   // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
   BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
-              Loader load = imaging::LoadStretched);
+              Loader load = imaging::LoadStretched, Saver save = SavePicture);
   ~BatchEngine();
   BatchEngine(const BatchEngine&) = delete;
   BatchEngine& operator=(const BatchEngine&) = delete;
@@ -139,6 +147,7 @@ class BatchEngine {
   CommitHandler onCommit_;
   FinishHandler onFinish_;
   const Loader load_;
+  const Saver save_;
 
   // Brings the GUI thread to Drain() when the next entry in list order is done.
   std::unique_ptr<BatchWakeup> wakeup_;

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -393,6 +394,79 @@ INSTANTIATE_TEST_SUITE_P(Stop, BatchEngineStopTest,
                          [](const auto& p) {
                            return std::to_string(p.param.first) + "_workers_" +
                                   (p.param.second == StopBy::kStopInHandler ? "stop" : "destroy");
+                         });
+
+// A load that is still running when the batch stops, and then ends with a good picture (as a
+// decode past its last check does): the stop must keep that picture from being saved. The
+// stand-in saver writes whatever it is given, whatever the flag says, as a write that has
+// begun would; it is the engine that must not call it. Without a stop the same loads are
+// all saved, through the same saver.
+enum class LoadEnds { kAfterTheStop, kUnstopped };
+
+class BatchEngineLoadAtStopTest : public BatchFixture,
+                                  public ::testing::WithParamInterface<std::pair<unsigned, LoadEnds>> {};
+
+TEST_P(BatchEngineLoadAtStopTest, APictureLoadedAfterTheStopIsNotSaved) {
+  const auto [workers, ends] = GetParam();
+  const std::size_t count = 4;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < count; ++i) paths.push_back(root_ + "/src/p" + std::to_string(i) + ".jpg");
+
+  std::atomic<std::size_t> loading{0};
+  std::atomic<std::size_t> saves{0};
+  const auto load = [&](const std::string&, int width, int height, const imaging::LoadOptions& options) {
+    ++loading;
+    if (ends == LoadEnds::kAfterTheStop) {
+      // A hang guard only.
+      for (int i = 0; i < 12'000 && !options.abandon->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    imaging::Picture p;
+    p.width = width, p.height = height, p.channels = 3;
+    p.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 200);
+    return Result<imaging::Picture>(std::move(p));
+  };
+  const auto save = [&](const imaging::Picture& pict, const std::string& path, const SaveSettings& settings,
+                        const std::atomic<bool>*) {
+    ++saves;
+    return SavePicture(pict, path, settings, nullptr);
+  };
+
+  Commits commits;
+  bool finished = false;
+  QEventLoop loop;
+  BatchEngine engine(
+      BatchJob{paths, dest_, kW, kH}, workers, [&](std::size_t index, const EntryResult& r) { commits.emplace_back(index, r.ok); },
+      [&] {
+        finished = true;
+        loop.quit();
+      },
+      load, save);
+  ASSERT_TRUE(engine.Start().ok());
+  if (ends == LoadEnds::kAfterTheStop) {
+    // Every worker is inside a load when the stop comes.
+    const std::size_t inFlight = std::min<std::size_t>(workers, count);
+    for (int i = 0; i < 12'000 && loading.load() < inFlight; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(loading.load(), inFlight);
+    engine.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves.load(), 0U);
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(Entries(dest_).empty());
+  } else {
+    RunLoopGuarded(loop);
+    EXPECT_EQ(saves.load(), count);
+    EXPECT_EQ(commits, (Commits{{0, true}, {1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(Entries(dest_), (std::set<std::string>{"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, BatchEngineLoadAtStopTest,
+                         ::testing::Values(std::pair{1U, LoadEnds::kAfterTheStop}, std::pair{8U, LoadEnds::kAfterTheStop},
+                                           std::pair{1U, LoadEnds::kUnstopped}, std::pair{8U, LoadEnds::kUnstopped}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.first) + "_workers_" +
+                                  (p.param.second == LoadEnds::kAfterTheStop ? "stopped" : "unstopped");
                          });
 
 }  // namespace

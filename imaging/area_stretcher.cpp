@@ -38,7 +38,10 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
   const double horizontalFirst = sh * (sw + dw) + sh * dw * perSourceRow / 4;
   verticalFirst_ = verticalFirst <= horizontalFirst;
   scale_ = 1.0 / (static_cast<double>(xs_.total()) * static_cast<double>(ys_.total()));
-  out_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * c, 0.0f);
+  // Left unset: every target row is written once, when it closes. Clearing gigabytes of a
+  // huge target first would hold up a stop for seconds.
+  outSize_ = static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * c;
+  out_ = std::make_unique_for_overwrite<float[]>(outSize_);
 
   taps_ = std::min(xs_.maxCount(), srcWidth);
   tapFirst_.resize(static_cast<std::size_t>(dstWidth));
@@ -143,7 +146,7 @@ void AreaStretcher::AddRowHorizontalFirst(const std::uint8_t* src, int y) {
 }
 
 void AreaStretcher::RoundInto(std::uint8_t* out) const {
-  RoundRow(out_.data(), out, out_.size());
+  RoundRow(out_.get(), out, outSize_);
 }
 
 }  // namespace picresize::imaging

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/area_weights.h"
@@ -36,7 +37,7 @@ class AreaStretcher {
   int rowsAdded() const { return nextRow_; }
 
   // The target as unrounded averages, dstWidth·dstHeight·channels, once every row is in.
-  const std::vector<float>& result() const { return out_; }
+  const float* result() const { return out_.get(); }
   // The target rounded to 8 bits.
   void RoundInto(std::uint8_t* out) const;
 
@@ -63,7 +64,8 @@ class AreaStretcher {
   int ringRows_ = 0;
   std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
   std::vector<double> sums_;     // horizontal first: the open target rows' sums (whole numbers)
-  std::vector<float> out_;       // the target
+  std::unique_ptr<float[]> out_;  // the target, outSize_ samples
+  std::size_t outSize_ = 0;
   int nextRow_ = 0;
   int firstOpen_ = 0;  // the first target row that later source rows can still touch
 };

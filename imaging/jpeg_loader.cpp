@@ -168,9 +168,9 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
   }
   out.channels = 3;
   out.pixels.resize(pixels * 3);
-  const float* a = stretchers[0].result().data();
-  const float* b = stretchers[1].result().data();
-  const float* c = stretchers[2].result().data();
+  const float* a = stretchers[0].result();
+  const float* b = stretchers[1].result();
+  const float* c = stretchers[2].result();
   std::uint8_t* o = out.pixels.data();
   if (ci.jpeg_color_space == JCS_YCbCr) {
     for (std::size_t i = 0; i < pixels; ++i, o += 3) YCbCrToRgb(a[i], b[i], c[i], o);

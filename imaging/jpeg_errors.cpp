@@ -2,6 +2,8 @@
 
 #include <jerror.h>
 
+#include <new>
+
 namespace picresize::imaging {
 
 namespace {
@@ -12,7 +14,11 @@ namespace {
   throw JpegError(text);
 }
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) { ThrowMessage(cinfo); }
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  // A failed allocation is no fault of the file: it fails as our own allocations do.
+  if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+  ThrowMessage(cinfo);
+}
 
 // Warnings after which the picture would show grey or garbage where its data is missing.
 bool IsFatalWarning(int code) {

@@ -68,7 +68,7 @@ Bytes OurFile(const char* type) {
   return testing::ReadAll(path);
 }
 
-std::uint64_t AddressSpaceBytes() {
+[[maybe_unused]] std::uint64_t AddressSpaceBytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
   statm >> pages;
@@ -78,7 +78,7 @@ std::uint64_t AddressSpaceBytes() {
 // What goes wrong when the file that `make` gives is loaded under each limit from what is
 // held before the first one up to `room` beyond it, in steps of `step`; empty when every load
 // gave the picture or failed for want of memory, saying so.
-std::string LoadsUnderEveryLimit(Bytes (*make)(), std::uint64_t room, std::uint64_t step) {
+[[maybe_unused]] std::string LoadsUnderEveryLimit(Bytes (*make)(), std::uint64_t room, std::uint64_t step) {
   // Every large block mapped and unmapped on its own, never kept for reuse, from the first:
   // the address space then grows by each allocation in turn, and one step of the limit at a
   // time meets each of them.

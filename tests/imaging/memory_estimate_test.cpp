@@ -164,7 +164,7 @@ TEST(MemoryEstimate, AFileThatIsNoPictureCostsItsBytesAlone) {
 #endif
 #endif
 
-std::uint64_t StatusKiB(const char* field) {
+[[maybe_unused]] std::uint64_t StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field, 0) == 0) {

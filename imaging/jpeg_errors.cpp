@@ -3,6 +3,7 @@
 #include <jerror.h>
 
 #include <cstddef>
+#include <new>
 #include <type_traits>
 
 namespace picresize::imaging {
@@ -18,7 +19,11 @@ static_assert(std::is_standard_layout_v<JpegErrorManager> && offsetof(JpegErrorM
   throw JpegError(text);
 }
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) { ThrowMessage(cinfo); }
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  // A failed allocation is no fault of the file: it fails as our own allocations do.
+  if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+  ThrowMessage(cinfo);
+}
 
 // Warnings after which the picture would show grey or garbage where its data is missing.
 bool IsFatalWarning(int code) {

@@ -1,6 +1,7 @@
 // libjpeg error handling that cannot end the process: fatal errors, and the warnings that
-// mean a picture cannot be shown in full, are thrown as JpegError. They are caught inside
-// imaging/ and never cross a layer. Any thread.
+// mean a picture cannot be shown in full, are thrown as JpegError; an allocation that fails
+// is thrown as std::bad_alloc. They are caught inside imaging/ and never cross a layer. Any
+// thread.
 #pragma once
 
 #include <stdexcept>

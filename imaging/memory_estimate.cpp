@@ -124,9 +124,9 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   return e;
 }
 
-// DecodeWithQt and Stretch for a picture of `claim`: Qt's image, one more of the same (a
-// turned copy) or its conversion to 4 bytes a pixel with our 3-byte copy; then our copy
-// through the stretch.
+// DecodeWithQt and Stretch for a picture of `claim`: Qt's image (with what its reader keeps
+// beside it) and either a turned copy of it or our 3-byte copy; then our copy through the
+// stretch.
 MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, bool deepPng, int width, int height) {
   MemoryEstimate e;
   if (claim.width < 1 || claim.height < 1 || claim.width > kMaxSide || claim.height > kMaxSide ||
@@ -135,10 +135,12 @@ MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, bool deepPng, in
     return e;
   }
   const U64 n = Pixels(claim.width, claim.height);
-  U64 bytesPerPixel = 4;  // 32-bit RGB or ARGB, or less for grey and palette pictures
-  if (kind == PictureKind::kGif) bytesPerPixel = 8;  // the canvas and the reader's backing store
-  if (deepPng) bytesPerPixel = 8;  // 16-bit samples come out as 64-bit pixels
-  e.decodeBytes = WithOverhead(n * (bytesPerPixel + std::max<U64>(bytesPerPixel, 4 + 3)));
+  // 32-bit RGB or ARGB (less for grey and palette pictures); 16-bit samples come out as 64-bit
+  // pixels.
+  const U64 image = deepPng ? 8 : 4;
+  // Qt's GIF reader keeps a backing store of the canvas beside the image it hands out.
+  const U64 held = kind == PictureKind::kGif ? image + 4 : image;
+  e.decodeBytes = WithOverhead(n * (held + std::max<U64>(image, 3)));
   e.stretchBytes = WithOverhead(
       n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3) +
       Pixels(width, height) * 3);

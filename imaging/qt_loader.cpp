@@ -6,6 +6,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -97,16 +98,66 @@ bool BmpPixelsComplete(const std::uint8_t* d, std::size_t n, std::int64_t w, std
 
 bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxQtPixels; }
 
-// Every row of `image` (Format_RGBA8888) flattened onto white into `out`: each channel
-// weighted by its opacity, white by the rest.
-void FlattenRows(const QImage& image, std::uint8_t* out) {
-  for (int y = 0; y < image.height(); ++y) {
-    const uchar* in = image.constScanLine(y);
-    for (int x = 0; x < image.width(); ++x, in += 4, out += 3) {
+// What a read of a `claim`ed picture from a file of `size` bytes and our copy of it take at
+// once: Qt's image at 4 bytes a pixel (8 with 16-bit samples; a GIF's reader keeps a canvas
+// of its own beside it), our 3-byte copy, the copy of the file that a GIF's reader makes,
+// and room for the readers' small allocations.
+std::size_t DecodeNeed(const QtHeaderSize& claim, std::size_t size, bool deep, bool gif) {
+  const auto pixels = static_cast<std::size_t>(claim.width) * static_cast<std::size_t>(claim.height);
+  const std::size_t image = pixels * (deep ? 8 : 4);
+  constexpr std::size_t kReaderSlack = std::size_t{1} << 20;
+  return image * (gif ? 2 : 1) + pixels * 3 + (gif ? size : 0) + kReaderSlack;
+}
+
+// Whether `bytes` could be allocated now: only their address space is taken, and given back
+// at once.
+bool CanHold(std::size_t bytes) {
+  void* held = std::malloc(bytes);
+  std::free(held);
+  return held != nullptr;
+}
+
+// Rows of `band` (Format_RGBA8888) flattened onto white into `out`: each channel weighted by
+// its opacity, white by the rest.
+void FlattenRows(const QImage& band, std::uint8_t* out) {
+  for (int y = 0; y < band.height(); ++y) {
+    const uchar* in = band.constScanLine(y);
+    for (int x = 0; x < band.width(); ++x, in += 4, out += 3) {
       const unsigned a = in[3];
       for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * a + 255 * (255 - a) + 127) / 255);
     }
   }
+}
+
+// Pixels of a band of converted rows, at most (one row of the widest picture is fewer): Qt
+// splits a conversion of 2^17 pixels or more over its global thread pool, and waits forever
+// for a pool thread that could not be started.
+constexpr int kBandPixels = (1 << 17) - 1;
+
+// `image` as 8-bit R, G, B into `p`, converted a band of rows at a time, so that besides the
+// decoded image only our copy is ever held, whatever conversions Qt can or cannot do in place.
+Status CopyRgb(const QImage& image, Picture& p) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+  const QList<QRgb> colours = image.colorTable();
+  const std::size_t stride = static_cast<std::size_t>(p.width) * 3;
+  std::uint8_t* out = p.pixels.data();
+  const int bandRows = std::max(1, kBandPixels / p.width);
+  for (int y = 0; y < p.height; y += bandRows) {
+    const int rows = std::min(bandRows, p.height - y);
+    // A view of the decoded rows; converting it reads them and allocates only the band.
+    QImage view(image.constScanLine(y), p.width, rows, image.bytesPerLine(), image.format());
+    if (!colours.isEmpty()) view.setColorTable(colours);
+    const QImage band = view.convertToFormat(format);
+    if (band.isNull()) return TooLarge("内存不足");
+    if (alpha) {
+      FlattenRows(band, out);
+      out += stride * static_cast<std::size_t>(rows);
+    } else {
+      for (int r = 0; r < rows; ++r, out += stride) std::copy_n(band.constScanLine(r), stride, out);
+    }
+  }
+  return {};
 }
 
 Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* format, const LoadOptions& options) {
@@ -120,6 +171,14 @@ Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* f
     if (options.failOnWarning) return BadPicture(f + ": 文件不完整");
     warning = "图片数据不完整：" + QByteArray(format).toUpper().toStdString() + " 文件提前结束";
   }
+  // Qt's readers do not survive every failed allocation (a palette PNG's colour table is
+  // written through a null pointer; an exception from a container leaves what was allocated
+  // before it behind), and they fail alike on bad data and on memory they could not get. So
+  // a reader starts only when the memory for the whole decode is there, and a read that
+  // fails is told apart by asking for it again, now that the reader has let go.
+  const bool deep = f == "png" && size > 24 && data[24] == 16;  // IHDR's bit depth
+  const std::size_t need = DecodeNeed(claim, size, deep, f == "gif");
+  if (!CanHold(need)) return TooLarge("内存不足");
   StoppableBytesDevice device(data, size, options);
   // Unbuffered: every read of the reader reaches the device, which can then refuse it.
   if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return BadPicture("无法读取数据");
@@ -132,28 +191,18 @@ Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* f
   }
   QImage image = reader.read();
   if (device.stopped() || StopAsked(options)) return Interrupted("图片未读完");
-  if (image.isNull()) return BadPicture(f + ": " + reader.errorString().toStdString());
+  if (image.isNull()) {
+    if (!CanHold(need)) return TooLarge("内存不足");
+    return BadPicture(f + ": " + reader.errorString().toStdString());
+  }
   if (!WithinLimits(image.width(), image.height())) return TooLarge("图片超过像素上限");
-
-  // Converted before our copy is made, and in place where Qt can, so that the decoded image,
-  // its conversion and our copy are never all held at once. A conversion that cannot
-  // allocate gives a null image.
-  const bool alpha = image.hasAlphaChannel();
-  image = std::move(image).convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-  if (image.isNull()) return TooLarge("内存不足");
 
   Picture p;
   p.width = image.width();
   p.height = image.height();
   p.channels = 3;
   p.pixels.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
-  if (alpha) {
-    FlattenRows(image, p.pixels.data());
-  } else {
-    const std::size_t stride = static_cast<std::size_t>(p.width) * 3;
-    std::uint8_t* out = p.pixels.data();
-    for (int y = 0; y < p.height; ++y, out += stride) std::copy_n(image.constScanLine(y), stride, out);
-  }
+  if (const Status copied = CopyRgb(image, p); !copied) return copied.failure();
   if (StopAsked(options)) return Interrupted("图片未读完");
   const QByteArray icc = image.colorSpace().iccProfile();
   std::vector<std::uint8_t> profile(icc.begin(), icc.end());

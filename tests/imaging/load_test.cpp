@@ -7,9 +7,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <thread>
 
+#include "imaging/image_readers.h"
 #include "imaging/jpeg_loader.h"
+#include "imaging/limits.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"
 
@@ -201,6 +204,53 @@ TEST(OtherFormats, KeepTheAllocationLimitThatTheProcessSet) {
   QImageReader::setAllocationLimit(saved);
   EXPECT_FALSE(loaded.ok()) << "a 4 MiB picture loaded under a 1 MiB limit";
   EXPECT_EQ(after, 1);
+}
+
+// Qt's image is converted to ours a band of rows at a time (31 rows of this width): every
+// band, the last one short, comes out as Qt converts the whole image, in each of the formats
+// its PNG reader gives.
+TEST(OtherFormats, EveryBandOfRowsComesOutAsQtConvertsTheWhole) {
+  TempDir dir;
+  constexpr int kWidth = 4100;
+  const Picture photo = PhotoLike(kWidth, 80);
+  const QImage rgb(photo.pixels.data(), photo.width, photo.height, photo.width * 3, QImage::Format_RGB888);
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_Indexed8, QImage::Format_Grayscale8,
+                                      QImage::Format_Mono, QImage::Format_RGBX64, QImage::Format_Grayscale16}) {
+    const std::string path = dir.file("p.jpg");
+    ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(rgb.convertToFormat(format))) << format;
+    const QImage whole = QImage(QString::fromStdString(path), "png").convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(whole.isNull()) << format;
+    auto loaded = LoadPicture(path);
+    ASSERT_TRUE(loaded.ok()) << format << ": " << loaded.failure().description;
+    ASSERT_EQ(loaded.value().width, whole.width());
+    ASSERT_EQ(loaded.value().height, whole.height());
+    int wrongRows = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+      const std::uint8_t* ours = loaded.value().pixels.data() + static_cast<std::size_t>(y) * kWidth * 3;
+      if (!std::equal(ours, ours + kWidth * 3, whole.constScanLine(y))) ++wrongRows;
+    }
+    EXPECT_EQ(wrongRows, 0) << "format " << format;
+  }
+}
+
+// Qt's readers share one allocation limit in the process, read by every reader without a
+// lock: start-up sets it, and no load, on whichever thread, sets it again.
+TEST(ImageReaders, TheAllocationLimitIsSetAtStartUpAndNoLoadChangesIt) {
+  const int before = QImageReader::allocationLimit();
+  imaging::ConfigureImageReaders();
+  EXPECT_EQ(QImageReader::allocationLimit(), imaging::kQtAllocationLimitMiB);
+  const int other = imaging::kQtAllocationLimitMiB + 1;
+  QImageReader::setAllocationLimit(other);
+  TempDir dir;
+  const std::string path = dir.file("p.jpg");
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) threads.emplace_back([&path] { EXPECT_TRUE(LoadStretched(path, 32, 24).ok()); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(QImageReader::allocationLimit(), other);
+  QImageReader::setAllocationLimit(before);
 }
 
 // Stored blocks, 3 across and 2 down:  A B C / D E F.

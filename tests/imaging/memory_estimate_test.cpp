@@ -87,14 +87,15 @@ TEST_P(TargetSize, TheStretchAndTheSaveCountTheirSumsTheResultAndTheEncoder) {
   }
 }
 
-TEST(MemoryEstimate, QtPicturesCountTheDecodedImageItsConversionAndOurCopy) {
-  // 4 bytes a pixel as Qt reads it, 4 for its conversion, 3 for ours.
+TEST(MemoryEstimate, QtPicturesCountTheDecodedImageAndATurnedCopyOrOurs) {
+  // 4 bytes a pixel as Qt reads it, and as much again for a copy turned upright (our 3-byte
+  // copy takes less).
   const MemoryEstimate rgba = Estimate(Png(2048, 1024, QImage::Format_ARGB32), 300, 400);
-  EXPECT_GE(rgba.decodeBytes, std::uint64_t{2048} * 1024 * 11);
+  EXPECT_GE(rgba.decodeBytes, std::uint64_t{2048} * 1024 * 8);
   EXPECT_FALSE(rgba.decodeDuringStretch);
   // 16-bit samples: 8 bytes a pixel as Qt reads them.
   const MemoryEstimate deep = Estimate(Png(2048, 1024, QImage::Format_RGBA64), 300, 400);
-  EXPECT_GE(deep.decodeBytes, std::uint64_t{2048} * 1024 * 15);
+  EXPECT_GE(deep.decodeBytes, std::uint64_t{2048} * 1024 * 16);
   // A PNG over the pixel limit is refused before anything is allocated: holding its file is
   // all it costs.
   Bytes huge = Png(64, 64, QImage::Format_ARGB32);

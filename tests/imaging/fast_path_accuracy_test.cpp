@@ -126,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"drawn_eighth_turned", Content::kDrawn, 1920, 1440, 60, 80, 8, {.orientation = 6}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Drawn content is decoded a second time, at full scale: that decode keeps the load's rules.
+// A drawn file cut short loads with its warning when warnings are let pass, and fails when
+// they are not.
+TEST(FastPathDrawnContent, TheFullScaleDecodeKeepsTheLoadsWarningRule) {
+  TempDir dir;
+  const std::string path = dir.file("cut.jpg");
+  Bytes bytes = MakeJpeg(Drawn(960, 720, 7));
+  bytes.resize(bytes.size() * 9 / 10);
+  WriteAll(path, bytes);
+  imaging::LoadOptions lenient;
+  lenient.failOnWarning = false;
+  auto kept = LoadStretched(path, 160, 120, lenient);
+  ASSERT_TRUE(kept.ok()) << kept.failure().description;
+  EXPECT_FALSE(kept.value().warning.empty());
+  EXPECT_FALSE(LoadStretched(path, 160, 120).ok());
+}
+
 // The census that sends drawn content to the full-scale decode, on rows made to be one
 // thing or the other.
 struct CensusCase {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "job/batch_engine.h"
+#include "tests/batch/core_application.h"
 
 namespace picresize::job {
 namespace {
@@ -50,14 +51,7 @@ QImage Filled(int width, int height, QColor colour) {
 // The test thread is the engine's GUI thread: it needs an event loop.
 class BatchFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "picresize_batch_tests";
-      static char* argv[] = {name, nullptr};
-      static QCoreApplication app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { EnsureCoreApplication(); }
   void SetUp() override {
     ASSERT_TRUE(tmp_.isValid());
     root_ = tmp_.path().toStdString();

@@ -19,20 +19,14 @@
 #include "imaging/memory_estimate.h"
 #include "imaging/picture_file.h"
 #include "job/batch_engine.h"
+#include "tests/batch/core_application.h"
 
 namespace picresize::job {
 namespace {
 
 class BatchMemory : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "picresize_batch_tests";
-      static char* argv[] = {name, nullptr};
-      static QCoreApplication app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { EnsureCoreApplication(); }
   void SetUp() override {
     ASSERT_TRUE(tmp_.isValid());
     dest_ = tmp_.path().toStdString() + "/out";

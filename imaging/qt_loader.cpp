@@ -113,6 +113,9 @@ std::size_t DecodeNeed(const QtHeaderSize& claim, std::size_t size, bool deep, b
 // at once.
 bool CanHold(std::size_t bytes) {
   void* held = std::malloc(bytes);
+  // An allocation freed unused may be left out by the compiler (clang does): the pointer is
+  // made to escape, so the address space is really asked for.
+  asm volatile("" : : "r"(held) : "memory");
   std::free(held);
   return held != nullptr;
 }

@@ -401,7 +401,9 @@ class BatchEngineLoadAtStopTest : public BatchFixture,
                                   public ::testing::WithParamInterface<std::pair<unsigned, LoadEnds>> {};
 
 TEST_P(BatchEngineLoadAtStopTest, APictureLoadedAfterTheStopIsNotSaved) {
-  const auto [workers, ends] = GetParam();
+  // Plain variables, not a structured binding: clang 14 cannot capture one in a lambda.
+  const unsigned workers = GetParam().first;
+  const LoadEnds ends = GetParam().second;
   const std::size_t count = 4;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < count; ++i) paths.push_back(root_ + "/src/p" + std::to_string(i) + ".jpg");

@@ -9,6 +9,7 @@
 #include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
 #include "imaging/image_readers.h"
+#include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
@@ -17,6 +18,7 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   picresize::imaging::ConfigureImageReaders();
+  picresize::ReusePictureHeap();
   // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
   auto toolkitSettings = picresize::app::PrivateToolkitSettings::Create();
   if (!toolkitSettings) {

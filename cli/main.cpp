@@ -13,6 +13,7 @@
 #include "cli/cli_options.h"
 #include "cli/stop_signals.h"
 #include "imaging/image_readers.h"
+#include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(kProgramName);
   imaging::ConfigureImageReaders();
+  ReusePictureHeap();
 
   // Until the batch starts nothing is written, so the two signals may end the program at
   // once, even in the middle of the walk of a large tree.

@@ -22,6 +22,22 @@ int MaxOverlap(const AxisWeights& ys) {
   return most;
 }
 
+// The horizontal weights padded to `taps` for every target, in `units` (taps a target),
+// each target's first tap in `first`: moved back where a target near the end would
+// otherwise read past the row, its own weights placed after the zeros that this adds.
+template <typename Unit>
+void PadTaps(const AxisWeights& xs, int taps, std::vector<int>& first, std::vector<Unit>& units) {
+  const auto n = static_cast<std::size_t>(taps);
+  first.resize(static_cast<std::size_t>(xs.to()));
+  units.assign(static_cast<std::size_t>(xs.to()) * n, Unit{0});
+  for (int x = 0; x < xs.to(); ++x) {
+    const int start = std::min(xs.first(x), xs.from() - taps);
+    first[static_cast<std::size_t>(x)] = start;
+    Unit* row = &units[static_cast<std::size_t>(x) * n + static_cast<std::size_t>(xs.first(x) - start)];
+    for (int k = 0; k < xs.count(x); ++k) row[k] = static_cast<Unit>(xs.units(x)[k]);
+  }
+}
+
 }  // namespace
 
 AreaStretcher::AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels)
@@ -44,30 +60,10 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
   out_ = std::make_unique_for_overwrite<float[]>(outSize_);
 
   taps_ = std::min(xs_.maxCount(), srcWidth);
-  tapFirst_.resize(static_cast<std::size_t>(dstWidth));
-  tapUnits_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(taps_), 0);
-  for (int x = 0; x < dstWidth; ++x) {
-    const int start = std::min(xs_.first(x), srcWidth - taps_);
-    tapFirst_[static_cast<std::size_t>(x)] = start;
-    for (int k = 0; k < xs_.count(x); ++k) {
-      tapUnits_[static_cast<std::size_t>(x) * static_cast<std::size_t>(taps_) +
-                static_cast<std::size_t>(xs_.first(x) - start + k)] = xs_.units(x)[k];
-    }
-  }
+  PadTaps(xs_, taps_, tapFirst_, tapUnits_);
   planeTaps_ = (xs_.maxCount() + 3) / 4 * 4;
   planeKernel_ = channels == 1 && planeTaps_ <= srcWidth && HorizontalPlaneVectorised();
-  if (planeKernel_) {
-    planeFirst_.resize(static_cast<std::size_t>(dstWidth));
-    planeUnits_.assign(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(planeTaps_), 0.0);
-    for (int x = 0; x < dstWidth; ++x) {
-      const int start = std::min(xs_.first(x), srcWidth - planeTaps_);
-      planeFirst_[static_cast<std::size_t>(x)] = start;
-      for (int k = 0; k < xs_.count(x); ++k) {
-        planeUnits_[static_cast<std::size_t>(x) * static_cast<std::size_t>(planeTaps_) +
-                    static_cast<std::size_t>(xs_.first(x) - start + k)] = xs_.units(x)[k];
-      }
-    }
-  }
+  if (planeKernel_) PadTaps(xs_, planeTaps_, planeFirst_, planeUnits_);
   ringRows_ = MaxOverlap(ys_);
   if (verticalFirst_) {
     ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0);

@@ -101,33 +101,31 @@ inline void Round(const float* __restrict in, std::uint8_t* __restrict out, std:
 }  // namespace
 
 // The reference versions: no vectorising at all.
-PICRESIZE_SCALAR void MultiplyRowPortable(std::int32_t* acc, const std::uint8_t* in,
-                                                                        std::int32_t w, std::size_t n) {
+PICRESIZE_SCALAR void MultiplyRowPortable(
+    std::int32_t* acc, const std::uint8_t* in, std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-PICRESIZE_SCALAR void MultiplyAddRowPortable(std::int32_t* acc, const std::uint8_t* in,
-                                                                           std::int32_t w, std::size_t n) {
+PICRESIZE_SCALAR void MultiplyAddRowPortable(
+    std::int32_t* acc, const std::uint8_t* in, std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
-PICRESIZE_SCALAR void HorizontalRowPortable(const std::int32_t* in, const int* first,
-                                                                          const std::int32_t* units, int taps,
-                                                                          int targets, int channels, double scale,
-                                                                          float* out) {
+PICRESIZE_SCALAR void HorizontalRowPortable(
+    const std::int32_t* in, const int* first, const std::int32_t* units, int taps, int targets, int channels,
+    double scale, float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
 }
 
-PICRESIZE_SCALAR void RoundRowPortable(const float* in, std::uint8_t* out,
-                                                                             std::size_t n) {
+PICRESIZE_SCALAR void RoundRowPortable(const float* in, std::uint8_t* out, std::size_t n) {
   Round(in, out, n);
 }
 
 // The versions the stretch calls. "default" is the baseline x86-64 build (SSE2).
-PICRESIZE_AVX2_CLONES void MultiplyRow(std::int32_t* acc, const std::uint8_t* in,
-                                                                  std::int32_t w, std::size_t n) {
+PICRESIZE_AVX2_CLONES void MultiplyRow(
+    std::int32_t* acc, const std::uint8_t* in, std::int32_t w, std::size_t n) {
   Multiply(acc, in, w, n);
 }
-PICRESIZE_AVX2_CLONES void MultiplyAddRow(std::int32_t* acc, const std::uint8_t* in,
-                                                                     std::int32_t w, std::size_t n) {
+PICRESIZE_AVX2_CLONES void MultiplyAddRow(
+    std::int32_t* acc, const std::uint8_t* in, std::int32_t w, std::size_t n) {
   MultiplyAdd(acc, in, w, n);
 }
 namespace {
@@ -172,9 +170,9 @@ __attribute__((target("avx2"))) void HorizontalPlaneAvx2(const std::int32_t* in,
 
 }  // namespace
 
-PICRESIZE_SCALAR void HorizontalRow(const std::int32_t* in, const int* first,
-                                                                    const std::int32_t* units, int taps, int targets,
-                                                                    int channels, double scale, float* out) {
+PICRESIZE_SCALAR void HorizontalRow(
+    const std::int32_t* in, const int* first, const std::int32_t* units, int taps, int targets, int channels,
+    double scale, float* out) {
   HorizontalAny(in, first, units, taps, targets, channels, scale, out);
 }
 
@@ -189,8 +187,7 @@ void HorizontalPlane(const std::int32_t* in, const int* first, const double* uni
 
 namespace picresize::imaging {
 
-PICRESIZE_AVX2_CLONES void RoundRow(const float* in, std::uint8_t* out,
-                                                                        std::size_t n) {
+PICRESIZE_AVX2_CLONES void RoundRow(const float* in, std::uint8_t* out, std::size_t n) {
   Round(in, out, n);
 }
 

@@ -1,7 +1,5 @@
 #include "job/batch_engine.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -12,6 +10,7 @@
 
 #include "imaging/picture_io.h"
 #include "job/output_names.h"
+#include "platform/picture_heap.h"
 
 namespace picresize::job {
 namespace {
@@ -63,27 +62,8 @@ BatchEngine::~BatchEngine() {
   wakeup_.reset();
 }
 
-namespace {
-
-// A picture's buffers (some 16 MB at 1024 x 768, more at larger targets) would each come from
-// a fresh mapping and go back at its end: the page faults and the clearing of every new
-// page then cost about a tenth of a picture's time (perf, 12 MP to 1024 x 768). Kept in
-// the workers' heaps, the next picture reuses them. Blocks beyond 32 MB still get their
-// own mapping; what the heaps keep is given back when the batch ends.
-void ReusePictureBuffers() {
-  static const bool once = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    return true;
-  }();
-  (void)once;
-}
-
-}  // namespace
-
 Status BatchEngine::Start() {
   if (started_) return {};
-  ReusePictureBuffers();
   const std::size_t count = order_.size();
   const std::size_t threads = std::min<std::size_t>(workers_, count);
   threads_.reserve(threads);
@@ -236,7 +216,7 @@ void BatchEngine::Drain() {
   }
   // Every entry is handed out and done: the workers are leaving.
   JoinWorkers();
-  malloc_trim(0);
+  ReleaseFreedHeap();
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "imaging/image_readers.h"
+#include "platform/picture_heap.h"
 #include "job/batch_commit.h"
 #include "job/batch_engine.h"
 #include "job/destination_check.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   imaging::ConfigureImageReaders();
+  ReusePictureHeap();
   const std::string source = argv[1];
   const std::string dest = argv[2];
   const double W = std::atof(argv[3]);

@@ -17,6 +17,7 @@
 
 #include "job/batch_engine.h"
 #include "job/discovery.h"
+#include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 
 using namespace picresize;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
+  picresize::ReusePictureHeap();
   const std::string source = argv[1];
   const std::string dest = argv[2];
   const double W = std::atof(argv[3]);

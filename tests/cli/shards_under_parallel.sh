@@ -16,9 +16,9 @@ mkdir -p "$src/a/deep" "$src/b" "$work/single" "$work/sharded"
 # Pictures of different sizes and patterns in folders of different sizes, with names that
 # collide between folders (so the numbering must come from the whole list).
 i=0
-for spec in 120x90 64x64 200x50 33x77 90x120 150x150 48x36 80x60 101x99 60x200; do
+for size in 120x90 64x64 200x50 33x77 90x120 150x150 48x36 80x60 101x99 60x200; do
   i=$((i + 1))
-  convert -size "$spec" "plasma:fractal" -seed "$i" -quality 92 "$src/p$i.jpg"
+  convert -size "$size" "plasma:fractal" -seed "$i" -quality 92 "$src/p$i.jpg"
 done
 for n in 1 2 3; do convert -size 70x50 gradient:red-blue "$src/a/p$n.JPG"; done
 for n in 1 4; do convert -size 50x70 gradient:green-yellow "$src/a/deep/p$n.jpg"; done

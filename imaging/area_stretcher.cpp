@@ -43,7 +43,12 @@ void PadTaps(const AxisWeights& xs, int taps, std::vector<int>& first, std::vect
 AreaStretcher::AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels)
     : AreaStretcher(AxisWeights(srcWidth, dstWidth), AxisWeights(srcHeight, dstHeight), channels) {}
 
-AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
+AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, std::uint8_t* rounded)
+    : AreaStretcher(std::move(xs), std::move(ys), channels, 1) {
+  rounded_ = rounded;
+}
+
+AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, int window)
     : channels_(channels), xs_(std::move(xs)), ys_(std::move(ys)) {
   const auto c = static_cast<std::size_t>(channels);
   const int srcWidth = xs_.from(), srcHeight = ys_.from(), dstWidth = xs_.to(), dstHeight = ys_.to();
@@ -56,14 +61,23 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels)
   scale_ = 1.0 / (static_cast<double>(xs_.total()) * static_cast<double>(ys_.total()));
   // Left unset: every target row is written once, when it closes. Clearing gigabytes of a
   // huge target first would hold up a stop for seconds.
-  outSize_ = static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * c;
+  window_ = window > 0 && window < dstHeight ? window : dstHeight;
+  outSize_ = static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(window_) * c;
   out_ = std::make_unique_for_overwrite<float[]>(outSize_);
 
   taps_ = std::min(xs_.maxCount(), srcWidth);
   PadTaps(xs_, taps_, tapFirst_, tapUnits_);
   planeTaps_ = (xs_.maxCount() + 3) / 4 * 4;
   planeKernel_ = channels == 1 && planeTaps_ <= srcWidth && HorizontalPlaneVectorised();
-  if (planeKernel_) PadTaps(xs_, planeTaps_, planeFirst_, planeUnits_);
+  // A row's sums are at most 255 · the vertical total, each target's at most that times the
+  // horizontal total.
+  const double largestSum = 255.0 * static_cast<double>(xs_.total()) * static_cast<double>(ys_.total());
+  narrowKernel_ = planeKernel_ && (planeTaps_ == 4 || planeTaps_ == 8) && largestSum < 2147483648.0;
+  if (narrowKernel_) {
+    PadTaps(xs_, planeTaps_, planeFirst_, narrowUnits_);
+  } else if (planeKernel_) {
+    PadTaps(xs_, planeTaps_, planeFirst_, planeUnits_);
+  }
   ringRows_ = MaxOverlap(ys_);
   if (verticalFirst_) {
     ring_.assign(static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(srcWidth) * c, 0);
@@ -100,12 +114,15 @@ void AreaStretcher::AddRowVerticalFirst(const std::uint8_t* src, int y) {
   // Rows whose last source row this was are complete: average them horizontally.
   while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y + 1) {
     const std::int32_t* sums = &ring_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width];
-    float* out = &out_[static_cast<std::size_t>(firstOpen_) * outWidth];
-    if (planeKernel_) {
+    float* out = &out_[static_cast<std::size_t>(firstOpen_ % window_) * outWidth];
+    if (narrowKernel_) {
+      HorizontalPlaneNarrow(sums, planeFirst_.data(), narrowUnits_.data(), planeTaps_, xs_.to(), scale_, out);
+    } else if (planeKernel_) {
       HorizontalPlane(sums, planeFirst_.data(), planeUnits_.data(), planeTaps_, xs_.to(), scale_, out);
     } else {
       HorizontalRow(sums, tapFirst_.data(), tapUnits_.data(), taps_, xs_.to(), channels_, scale_, out);
     }
+    if (rounded_ != nullptr) RoundRow(out, rounded_ + static_cast<std::size_t>(firstOpen_) * outWidth, outWidth);
     ++firstOpen_;
   }
 }
@@ -135,13 +152,21 @@ void AreaStretcher::AddRowHorizontalFirst(const std::uint8_t* src, int y) {
   }
   while (firstOpen_ < ys_.to() && ys_.first(firstOpen_) + ys_.count(firstOpen_) <= y + 1) {
     const double* acc = &sums_[static_cast<std::size_t>(firstOpen_ % ringRows_) * width];
-    float* out = &out_[static_cast<std::size_t>(firstOpen_) * width];
+    float* out = &out_[static_cast<std::size_t>(firstOpen_ % window_) * width];
     for (std::size_t k = 0; k < width; ++k) out[k] = static_cast<float>(acc[k] * scale_);
+    if (rounded_ != nullptr) RoundRow(out, rounded_ + static_cast<std::size_t>(firstOpen_) * width, width);
     ++firstOpen_;
   }
 }
 
+const float* AreaStretcher::row(int i) const {
+  assert(i < firstOpen_ && i >= firstOpen_ - window_);
+  return &out_[static_cast<std::size_t>(i % window_) * static_cast<std::size_t>(xs_.to()) *
+               static_cast<std::size_t>(channels_)];
+}
+
 void AreaStretcher::RoundInto(std::uint8_t* out) const {
+  assert(window_ == ys_.to() && rounded_ == nullptr);
   RoundRow(out_.get(), out, outSize_);
 }
 

@@ -14,7 +14,9 @@
 //  - horizontal first (a source much wider than tall going the other way): each source
 //    row is averaged horizontally at once, then added into the target rows that cover it.
 // Uniform in gives uniform out and the mean survives, because both axes' weights sum to
-// their total. One instance per picture and thread.
+// their total. The target is kept whole, or only its last few closed rows, for a caller
+// that takes each row as it closes (the target then never sits in memory as floats).
+// One instance per picture and thread.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +31,26 @@ class AreaStretcher {
  public:
   // All sizes >= 1; dstWidth·dstHeight·channels must be allocatable.
   AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels);
-  // The same over given axes (see AxisWeights: a scaled decoder's partial last pixels).
-  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels);
+  // The same over given axes (see AxisWeights: a scaled decoder's partial last pixels),
+  // keeping only the last `window` closed target rows when 0 < window < the target's height.
+  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, int window = 0);
+  // The same, rounding each target row to 8 bits into `rounded` (the whole target,
+  // dstWidth·dstHeight·channels) as soon as it closes; no average is kept.
+  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, std::uint8_t* rounded);
 
   // The next source row: srcWidth·channels samples.
   void AddRow(const std::uint8_t* row);
   int rowsAdded() const { return nextRow_; }
 
-  // The target as unrounded averages, dstWidth·dstHeight·channels, once every row is in.
+  // Target rows whose every source row is in, in order from the top.
+  int rowsDone() const { return firstOpen_; }
+  // Closed target row i as unrounded averages, dstWidth·channels of them; with a window,
+  // only rows rowsDone() - window <= i < rowsDone() are still there.
+  const float* row(int i) const;
+
+  // Without a window, once every row is in: the whole target, dstWidth·dstHeight·channels,
+  // as unrounded averages, and rounded to 8 bits.
   const float* result() const { return out_.get(); }
-  // The target rounded to 8 bits.
   void RoundInto(std::uint8_t* out) const;
 
  private:
@@ -54,18 +66,23 @@ class AreaStretcher {
   int taps_ = 0;
   std::vector<int> tapFirst_;
   std::vector<std::int32_t> tapUnits_;
-  // One plane on a CPU with AVX2: the taps padded to a multiple of 4, as doubles.
+  // One plane on a CPU with AVX2: the taps padded to a multiple of 4, as 32-bit integers
+  // where every sum fits them (narrow), else as doubles.
   bool planeKernel_ = false;
+  bool narrowKernel_ = false;
   int planeTaps_ = 0;
   std::vector<int> planeFirst_;
   std::vector<double> planeUnits_;
+  std::vector<std::int32_t> narrowUnits_;
   double scale_ = 1.0;  // 1 / (both axes' totals)
   std::vector<std::int32_t> ring_;  // vertical first: the open target rows' sums at source width
   int ringRows_ = 0;
   std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
   std::vector<double> sums_;     // horizontal first: the open target rows' sums (whole numbers)
-  std::unique_ptr<float[]> out_;  // the target, outSize_ samples
+  std::unique_ptr<float[]> out_;  // the kept target rows (row i in slot i % window_)
   std::size_t outSize_ = 0;
+  int window_ = 0;
+  std::uint8_t* rounded_ = nullptr;
   int nextRow_ = 0;
   int firstOpen_ = 0;  // the first target row that later source rows can still touch
 };

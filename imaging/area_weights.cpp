@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <numeric>
 
 namespace picresize::imaging {
 
@@ -33,6 +34,17 @@ AxisWeights::AxisWeights(int from, int to, std::int64_t length, std::int64_t ext
     for (std::int64_t j = j0; j < j1; ++j) overlaps.push_back(std::min(hi, (j + 1) * u) - std::max(lo, j * u));
     Append(static_cast<int>(j0), overlaps);
   }
+  Reduce();
+}
+
+void AxisWeights::Reduce() {
+  // The overlaps share the factor gcd(extent, length·to) and often more: counted in that
+  // larger unit, the sums of a stretch stay small enough for narrower integers.
+  std::int64_t g = total_;
+  for (const std::int32_t u : units_) g = std::gcd(g, std::int64_t{u});
+  if (g <= 1) return;
+  total_ /= g;
+  for (std::int32_t& u : units_) u = static_cast<std::int32_t>(u / g);
 }
 
 void AxisWeights::Append(int first, const std::vector<std::int64_t>& units) {
@@ -73,7 +85,24 @@ AxisWeights AxisWeights::ThroughTriangleUpsampling(const AxisWeights& full, int 
     w.Append(j0 + static_cast<int>(a), std::vector<std::int64_t>(units.begin() + static_cast<std::ptrdiff_t>(a),
                                                                  units.begin() + static_cast<std::ptrdiff_t>(b)));
   }
+  w.Reduce();
   return w;
+}
+
+int AxisWeights::MostEndingWithin(int span) const {
+  // A target counts as complete once it and every target before it are (a stretch closes
+  // them in order), so the running maximum of the last source pixels, which never
+  // decreases: slide a window over it.
+  std::vector<int> last(static_cast<std::size_t>(to_));
+  int reach = 0;
+  for (int i = 0; i < to_; ++i) last[static_cast<std::size_t>(i)] = reach = std::max(reach, first(i) + count(i) - 1);
+  int most = 0;
+  std::size_t lo = 0;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    while (last[lo] <= last[i] - span) ++lo;
+    most = std::max(most, static_cast<int>(i - lo + 1));
+  }
+  return most;
 }
 
 }  // namespace picresize::imaging

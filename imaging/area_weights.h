@@ -4,9 +4,9 @@
 // pixel j it touches gets the weight |[j, j+1) ∩ that interval| / (from/to), so the weights
 // of a target pixel sum to 1, a partly covered source pixel counts by the part covered,
 // and enlarging follows the same rule. The overlaps are whole numbers (in units of 1/to of
-// a source pixel) and are kept as such: units(i) sum to total() for every target, so a
-// stretch can add them up in integers and divide once, without rounding on the way. Any
-// thread.
+// a source pixel), divided by their greatest common divisor, and are kept as such: units(i)
+// sum to total() for every target, so a stretch can add them up in integers and divide
+// once, without rounding on the way. Any thread.
 //
 // A decoder that scales down delivers source pixels that each stand for a fixed run of the
 // full picture's pixels, the last one possibly only in part (the picture's size need not be
@@ -46,10 +46,14 @@ class AxisWeights {
   const std::int32_t* units(int i) const { return &units_[offset_[static_cast<std::size_t>(i)]]; }
   std::int64_t total() const { return total_; }
   int maxCount() const { return maxCount_; }
+  // The most targets whose last source pixel lies within any `span` consecutive source
+  // pixels: how many targets that many more source pixels can complete at once.
+  int MostEndingWithin(int span) const;
 
  private:
   AxisWeights() = default;
   void Append(int first, const std::vector<std::int64_t>& units);
+  void Reduce();
 
   int from_ = 0;
   int to_ = 0;

@@ -1,21 +1,11 @@
-// Colour conversions of decoded samples to R, G, B. Inline; any thread.
+// Colour conversions of decoded samples to R, G, B (for unrounded YCbCr averages, see
+// YCbCrRowToRgb). Inline; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/area_stretcher.h"
-
 namespace picresize::imaging {
-
-// JFIF's YCbCr to RGB (the JPEG standard's full-range BT.601), on unrounded averages.
-inline void YCbCrToRgb(float y, float cb, float cr, std::uint8_t* rgb) {
-  const float b = cb - 128.0f;
-  const float r = cr - 128.0f;
-  rgb[0] = RoundSample(y + 1.402f * r);
-  rgb[1] = RoundSample(y - 0.344136286f * b - 0.714136286f * r);
-  rgb[2] = RoundSample(y + 1.772f * b);
-}
 
 // A row of CMYK as libjpeg gives it to RGB. Adobe's files store the values inverted
 // (255 = no ink), others plainly (255 = full ink).

@@ -12,6 +12,7 @@
 #include "imaging/limits.h"
 #include "imaging/orientation.h"
 #include "imaging/sharp_content.h"
+#include "imaging/stretch_kernels.h"
 
 // After jpeglib.h (through jpeg_decompressor.h), which it needs.
 #include <jerror.h>
@@ -109,8 +110,29 @@ AxisWeights PlaneAxis(const jpeg_decompress_struct& ci, int plane, int output, i
   return AxisWeights(plane, target, std::int64_t{maxSamp} * DCTSIZE, std::int64_t{image} * sampScaled);
 }
 
+// Joins target row i of the planes' stretches into `out`'s row: R, G, B (or grey).
+void JoinPlaneRows(const std::vector<AreaStretcher>& planes, J_COLOR_SPACE space, int i, std::size_t width,
+                   std::uint8_t* out) {
+  if (planes.size() == 1) {
+    RoundRow(planes[0].row(i), out, width);
+  } else if (space == JCS_YCbCr) {
+    YCbCrRowToRgb(planes[0].row(i), planes[1].row(i), planes[2].row(i), width, out);
+  } else {
+    const float* a = planes[0].row(i);
+    const float* b = planes[1].row(i);
+    const float* c = planes[2].row(i);
+    for (std::size_t x = 0; x < width; ++x, out += 3) {
+      out[0] = RoundSample(a[x]);
+      out[1] = RoundSample(b[x]);
+      out[2] = RoundSample(c[x]);
+    }
+  }
+}
+
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
-// combined into R, G, B (or grey) in `out`. Every other luma row also goes to `census`.
+// combined into R, G, B (or grey) in `out` a row at a time, as soon as every plane has
+// closed that row: only the last few target rows are kept as averages. Every other luma
+// row also goes to `census`.
 void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, SharpContent& census) {
   const int n = ci.num_components;
   std::vector<AreaStretcher> stretchers;
@@ -118,6 +140,7 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
   std::vector<std::vector<JSAMPROW>> rowPointers(static_cast<std::size_t>(n));
   std::vector<JSAMPARRAY> image(static_cast<std::size_t>(n));
   std::vector<int> rowsPerCall(static_cast<std::size_t>(n));
+  std::vector<int> window(static_cast<std::size_t>(n));
   stretchers.reserve(static_cast<std::size_t>(n));
   for (int c = 0; c < n; ++c) {
     const auto k = static_cast<std::size_t>(c);
@@ -131,15 +154,36 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
     rowPointers[k].resize(static_cast<std::size_t>(rowsPerCall[k]));
     for (int r = 0; r < rowsPerCall[k]; ++r) rowPointers[k][static_cast<std::size_t>(r)] = buffers[k].data() + static_cast<std::size_t>(r) * width;
     image[k] = rowPointers[k].data();
+    AxisWeights ys = PlaneAxis(ci, static_cast<int>(comp.downsampled_height), static_cast<int>(ci.output_height),
+                               static_cast<int>(ci.image_height), ci.max_v_samp_factor, comp.v_samp_factor * scaled, th);
+    // Every call brings each plane the same stretch of the picture. A plane can run ahead of
+    // the others by the rows that one call closes, and by its lag: at most two of its own
+    // samples, which the upsampling filter of the chroma reaches into. Twice one call's rows
+    // cover both.
+    window[k] = ys.MostEndingWithin(2 * rowsPerCall[k]) + 1;
     stretchers.emplace_back(PlaneAxis(ci, static_cast<int>(comp.downsampled_width), static_cast<int>(ci.output_width),
                                       static_cast<int>(ci.image_width), ci.max_h_samp_factor, comp.h_samp_factor * scaled,
                                       tw),
-                            PlaneAxis(ci, static_cast<int>(comp.downsampled_height), static_cast<int>(ci.output_height),
-                                      static_cast<int>(ci.image_height), ci.max_v_samp_factor, comp.v_samp_factor * scaled,
-                                      th),
-                            1);
+                            std::move(ys), 1, window[k]);
   }
+  out.channels = n == 1 ? 1 : 3;
+  const std::size_t stride = static_cast<std::size_t>(tw) * static_cast<std::size_t>(out.channels);
+  out.pixels.resize(stride * static_cast<std::size_t>(th));
+  int joined = 0;
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
+  const auto join = [&] {
+    int ready = th;
+    for (int c = 0; c < n; ++c) {
+      const AreaStretcher& s = stretchers[static_cast<std::size_t>(c)];
+      // Rows that a plane closed beyond its window would be lost: never a wrong picture.
+      if (s.rowsDone() - joined > window[static_cast<std::size_t>(c)]) throw JpegError("planes out of step");
+      ready = std::min(ready, s.rowsDone());
+    }
+    for (; joined < ready; ++joined) {
+      JoinPlaneRows(stretchers, ci.jpeg_color_space, joined, static_cast<std::size_t>(tw),
+                    out.pixels.data() + static_cast<std::size_t>(joined) * stride);
+    }
+  };
   while (ci.output_scanline < ci.output_height) {
     if (jpeg_read_raw_data(&ci, image.data(), lines) == 0) throw JpegError("decoder made no progress");
     for (int c = 0; c < n; ++c) {
@@ -152,35 +196,14 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
         for (int r = 0; r < feed; r += 2) census.AddRow(rowPointers[0][static_cast<std::size_t>(r)], ci.comp_info[0].downsampled_width);
       }
     }
+    join();
   }
   for (int c = 0; c < n; ++c) {
     if (stretchers[static_cast<std::size_t>(c)].rowsAdded() != static_cast<int>(ci.comp_info[c].downsampled_height)) {
       throw JpegError("decoder delivered too few rows");
     }
   }
-
-  const std::size_t pixels = static_cast<std::size_t>(tw) * static_cast<std::size_t>(th);
-  if (n == 1) {
-    out.channels = 1;
-    out.pixels.resize(pixels);
-    stretchers[0].RoundInto(out.pixels.data());
-    return;
-  }
-  out.channels = 3;
-  out.pixels.resize(pixels * 3);
-  const float* a = stretchers[0].result();
-  const float* b = stretchers[1].result();
-  const float* c = stretchers[2].result();
-  std::uint8_t* o = out.pixels.data();
-  if (ci.jpeg_color_space == JCS_YCbCr) {
-    for (std::size_t i = 0; i < pixels; ++i, o += 3) YCbCrToRgb(a[i], b[i], c[i], o);
-  } else {
-    for (std::size_t i = 0; i < pixels; ++i, o += 3) {
-      o[0] = RoundSample(a[i]);
-      o[1] = RoundSample(b[i]);
-      o[2] = RoundSample(c[i]);
-    }
-  }
+  if (joined != th) throw JpegError("decoder delivered too few rows");
 }
 
 }  // namespace
@@ -246,7 +269,9 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, int tw, int 
   // upsampler's rounding shows through (up to 2 levels at 1:1), and the rows are kept.
   const bool fewPixelsEach = 2 * static_cast<JDIMENSION>(tw) > ci.output_width ||
                              2 * static_cast<JDIMENSION>(th) > ci.output_height;
-  if (!rows && !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci) || !fewPixelsEach)) {
+  // Planes are joined as grey or as three colours; any other count goes the way of the rows.
+  const bool joinable = ci.num_components == 1 || ci.num_components == 3;
+  if (!rows && joinable && !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci) || !fewPixelsEach)) {
     ci.raw_data_out = TRUE;
     ci.out_color_space = space;
     jpeg_start_decompress(&ci);
@@ -259,12 +284,11 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, int tw, int 
   p.channels = ci.out_color_space == JCS_GRAYSCALE ? 1 : 3;
   // Each output pixel stands for 8 / min_DCT_scaled_size full pixels (see StretchRawPlanes).
   const std::int64_t q = ci.min_DCT_scaled_size;
+  p.pixels.resize(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * static_cast<std::size_t>(p.channels));
   AreaStretcher s(AxisWeights(static_cast<int>(ci.output_width), tw, DCTSIZE, std::int64_t{ci.image_width} * q),
                   AxisWeights(static_cast<int>(ci.output_height), th, DCTSIZE, std::int64_t{ci.image_height} * q),
-                  p.channels);
+                  p.channels, p.pixels.data());
   ReadRows(dec, [&](const std::uint8_t* row) { s.AddRow(row); });
-  p.pixels.resize(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * static_cast<std::size_t>(p.channels));
-  s.RoundInto(p.pixels.data());
   return true;
 }
 

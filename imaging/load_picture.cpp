@@ -25,14 +25,6 @@ bool ValidTarget(int width, int height) {
 // The stretch of a decoded picture, given up between its rows once a stop is asked.
 Result<Picture> StretchUnlessStopped(const Picture& source, int width, int height, const LoadOptions& options) {
   if (source.empty()) return Stretch(source, width, height);
-  AreaStretcher stretcher(source.width, source.height, width, height, source.channels);
-  const std::size_t stride = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.channels);
-  // A few checks per megapixel: cheap beside the row adds, and prompt on the largest picture.
-  constexpr int kRowsPerCheck = 64;
-  for (int y = 0; y < source.height; ++y) {
-    if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
-    stretcher.AddRow(source.pixels.data() + static_cast<std::size_t>(y) * stride);
-  }
   Picture out;
   out.width = width;
   out.height = height;
@@ -41,7 +33,15 @@ Result<Picture> StretchUnlessStopped(const Picture& source, int width, int heigh
   out.warning = source.warning;
   out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                     static_cast<std::size_t>(out.channels));
-  stretcher.RoundInto(out.pixels.data());
+  AreaStretcher stretcher(AxisWeights(source.width, width), AxisWeights(source.height, height), source.channels,
+                          out.pixels.data());
+  const std::size_t stride = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.channels);
+  // A few checks per megapixel: cheap beside the row adds, and prompt on the largest picture.
+  constexpr int kRowsPerCheck = 64;
+  for (int y = 0; y < source.height; ++y) {
+    if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    stretcher.AddRow(source.pixels.data() + static_cast<std::size_t>(y) * stride);
+  }
   return out;
 }
 
@@ -81,7 +81,7 @@ Result<Picture> LoadStretched(const std::string& path, int width, int height, co
   if (!file) return file.failure();
   if (options.reserveMemory) {
     // Only the header is in memory yet: the estimate is taken before the file's bytes are.
-    const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height);
+    const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height, options.saveType);
     if (!estimate) return estimate.failure();
     if (!options.reserveMemory(estimate.value().PeakBytes())) return Failure(failure_number::kOutOfMemory, "已停止");
   }

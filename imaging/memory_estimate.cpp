@@ -26,8 +26,11 @@ U64 WithOverhead(U64 bytes) { return bytes + bytes / 100 + kOverheadBytes; }
 
 // The encoders at their worst beside the result, a canvas pixel: PNG and TIFF grow their
 // output by doubling (up to twice the 3 bytes of an incompressible pixel) and copy it once
-// more; GIF's palette takes 4 (an index and three planes); JPEG far less.
+// more; GIF's palette takes 4 (an index and three planes). JPEG keeps every coefficient of
+// the picture for its fitted Huffman tables: 1.5 a pixel at 4:2:0, 2 bytes each, and its
+// output.
 constexpr U64 kEncoderBytesPerPixel = 12;
+constexpr U64 kJpegEncoderBytesPerPixel = 4;
 
 // How far the start of the file is read for a header at first, and how much more each time
 // the header goes on past it.
@@ -104,18 +107,19 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   const int channels = ci.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
   U64 stretch = 0;
   if (cmyk) {
-    stretch = StretchWorkingBytes(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, 3);
+    stretch = StretchWorkingBytes(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, 3, 1);
   } else {
     // Either each plane on its own (DecodeJpegStretched's usual way) or the interleaved rows;
     // counting the larger covers the one it takes.
     U64 planes = 0;
     for (int c = 0; c < ci.num_components; ++c) {
       const jpeg_component_info& comp = ci.comp_info[c];
+      // Each plane keeps the rows that twice one read's rows close (DecodeJpegStretched).
       planes += StretchWorkingBytes(static_cast<int>(comp.downsampled_width), static_cast<int>(comp.downsampled_height),
-                                    tw, th, 1);
+                                    tw, th, 1, 2 * comp.v_samp_factor * comp.DCT_scaled_size);
     }
     const U64 rowsWay =
-        StretchWorkingBytes(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, channels);
+        StretchWorkingBytes(static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), tw, th, channels, 1);
     stretch = std::max(planes, rowsWay);
   }
   const U64 result = Pixels(tw, th) * static_cast<U64>(channels);
@@ -142,7 +146,7 @@ MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, bool deepPng, in
   const U64 held = kind == PictureKind::kGif ? image + 4 : image;
   e.decodeBytes = WithOverhead(n * (held + std::max<U64>(image, 3)));
   e.stretchBytes = WithOverhead(
-      n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3) +
+      n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3, 1) +
       Pixels(width, height) * 3);
   return e;
 }
@@ -154,12 +158,16 @@ std::uint64_t MemoryEstimate::PeakBytes() const {
   return std::max(fileBytes + loading, encodeBytes);
 }
 
-std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels) {
+std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels,
+                                  int rowsAtOnce) {
   if (srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1) return 0;
   const U64 sw = static_cast<U64>(srcWidth), sh = static_cast<U64>(srcHeight);
   const U64 dw = static_cast<U64>(dstWidth), dh = static_cast<U64>(dstHeight);
   const U64 c = static_cast<U64>(channels);
-  U64 bytes = dw * dh * c * sizeof(float) + AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
+  // `rowsAtOnce` source rows close at most ceil(rowsAtOnce · dh / sh) + 1 target rows.
+  const U64 at = static_cast<U64>(rowsAtOnce);
+  const U64 kept = at == 0 ? dh : std::min(dh, (at * dh + sh - 1) / sh + 2);
+  U64 bytes = dw * kept * c * sizeof(float) + AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
   // The order that AreaStretcher picks by the same costs: vertical first keeps the open target
   // rows at source width (at most ceil(dh / sh) + 1 of them), horizontal first one source
   // row summed and the open target rows at target width.
@@ -178,7 +186,7 @@ std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int
 }
 
 std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
-                                             int width, int height) {
+                                             int width, int height, const std::string& saveType) {
   const bool whole = headSize >= fileSize;
   // Only a picture that can be decoded goes on to be stretched and encoded.
   bool decodable = true;
@@ -210,17 +218,18 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
     decodable = e.stretchBytes > 0;
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);
-  if (decodable) e.encodeBytes = WithOverhead(Pixels(width, height) * (3 + kEncoderBytesPerPixel));
+  const U64 encoder = saveType == ".jpg" ? kJpegEncoderBytesPerPixel : kEncoderBytesPerPixel;
+  if (decodable) e.encodeBytes = WithOverhead(Pixels(width, height) * (3 + encoder));
   return e;
 }
 
-Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height) {
+Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType) {
   std::size_t want = kFirstHead;
   for (;;) {
     if (const Status read = file.ReadHead(want); !read) return read.failure();
     const std::vector<std::uint8_t>& head = file.head();
     const std::uint64_t size = file.whole() ? head.size() : std::max<std::uint64_t>(file.size(), head.size() + 1);
-    if (auto e = EstimateMemory(head.data(), head.size(), size, width, height)) return *e;
+    if (auto e = EstimateMemory(head.data(), head.size(), size, width, height, saveType)) return *e;
     want = head.size() * kHeadGrowth;
   }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/result.h"
 
@@ -33,18 +34,22 @@ struct MemoryEstimate {
 };
 
 // The estimate for a picture whose first `headSize` bytes are `head`, of `fileSize` bytes in
-// all, stretched to width × height. Empty when `head` ends before the header does and more of
-// the file is to come; with the whole file there is always an estimate (for a file that
-// cannot be decoded, what holding it costs).
+// all, stretched to width × height and saved as `saveType` (".jpg", …; any other text counts
+// the costliest encoder). Empty when `head` ends before the header does and more of the file
+// is to come; with the whole file there is always an estimate (for a file that cannot be
+// decoded, what holding it costs).
 std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
-                                             int width, int height);
+                                             int width, int height, const std::string& saveType = {});
 
 // Reads as much of `file`'s start as the header needs (a few kilobytes as a rule; more when
 // it carries large metadata) and estimates from it. Fails only when the file cannot be read.
-Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height);
+Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType = {});
 
 // What the stretch from srcWidth × srcHeight to dstWidth × dstHeight with `channels`
-// interleaved samples allocates (AreaStretcher), its result excluded.
-std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels);
+// interleaved samples allocates (AreaStretcher), its rounded result excluded: its averages
+// are kept for the target rows that `rowsAtOnce` source rows can close (1: each row is
+// rounded as it closes), or for the whole target when rowsAtOnce is 0.
+std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels,
+                                  int rowsAtOnce);
 
 }  // namespace picresize::imaging

@@ -39,6 +39,8 @@ struct LoadOptions {
   // (memory_estimate.h); it may wait there for the memory. When it returns false the load
   // gives up at once.
   std::function<bool(std::uint64_t peakBytes)> reserveMemory;
+  // What the result will be saved as (".jpg", …), for that estimate; empty: the costliest.
+  std::string saveType;
   // Called on the loading thread each time the load reads `abandon`: follows a long load,
   // or stops it at a known point.
   std::function<void()> progress;

@@ -19,11 +19,11 @@ Picture Stretch(const Picture& source, int width, int height) {
     out.pixels.assign(size, 255);
     return out;
   }
-  AreaStretcher stretcher(source.width, source.height, width, height, source.channels);
+  out.pixels.resize(size);
+  AreaStretcher stretcher(AxisWeights(source.width, width), AxisWeights(source.height, height), source.channels,
+                          out.pixels.data());
   const std::size_t stride = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.channels);
   for (int y = 0; y < source.height; ++y) stretcher.AddRow(source.pixels.data() + static_cast<std::size_t>(y) * stride);
-  out.pixels.resize(size);
-  stretcher.RoundInto(out.pixels.data());
   return out;
 }
 

@@ -31,6 +31,15 @@ void HorizontalRowPortable(const std::int32_t* in, const int* first, const std::
 bool HorizontalPlaneVectorised();
 void HorizontalPlane(const std::int32_t* in, const int* first, const double* units, int taps, int targets,
                      double scale, float* out);
+// The same again over 32-bit integers, 8 lanes wide, where every target's whole sum is
+// below 2^31 and `taps` is 4 or 8. Each sum is exact, so the result is the other kernels'.
+void HorizontalPlaneNarrow(const std::int32_t* in, const int* first, const std::int32_t* units, int taps,
+                           int targets, double scale, float* out);
+
+// One row of unrounded Y, Cb, Cr averages to interleaved R, G, B, n pixels: JFIF's YCbCr
+// (the JPEG standard's full-range BT.601), each channel then rounded as RoundRow does.
+void YCbCrRowToRgb(const float* y, const float* cb, const float* cr, std::size_t n, std::uint8_t* rgb);
+void YCbCrRowToRgbPortable(const float* y, const float* cb, const float* cr, std::size_t n, std::uint8_t* rgb);
 
 // out[k] = in[k] rounded to the nearest 8-bit value (as RoundSample).
 void RoundRow(const float* in, std::uint8_t* out, std::size_t n);

@@ -151,6 +151,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
+  options.saveType = job_.save.picType;
   // Held until the picture is saved: the estimate counts the save as well.
   MemoryBudget::Reservation memory;
   options.reserveMemory = [&](std::uint64_t bytes) {

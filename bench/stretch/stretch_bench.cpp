@@ -3,8 +3,8 @@
 //   stretch_bench [--rounds N] [--dump FILE] PLANE.pgm WxH[,WxH...]
 //
 // Loads one 8-bit plane (binary PGM), then for each target size times AreaStretcher over
-// the plane, row by row as the decoder feeds it, plus the rounding to 8 bits; prints the
-// median over the rounds. --dump writes the last result of the first size as PGM, for
+// the plane, row by row as the decoder feeds it, each target row rounded to 8 bits as it
+// closes; prints the median over the rounds. --dump writes the last result of the first size as PGM, for
 // checking a peer's output against ours. One thread.
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "imaging/area_stretcher.h"
 
 using picresize::imaging::AreaStretcher;
+using picresize::imaging::AxisWeights;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -64,9 +65,9 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th));
     for (int r = 0; r < rounds; ++r) {
       const auto t0 = Clock::now();
-      AreaStretcher s(w, h, tw, th, 1);
+      // Each row rounded into the result as it closes, as the picture loads do.
+      AreaStretcher s(AxisWeights(w, tw), AxisWeights(h, th), 1, out.data());
       for (int y = 0; y < h; ++y) s.AddRow(plane.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
-      s.RoundInto(out.data());
       ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / (double(w) * h));
     }
     std::sort(ns.begin(), ns.end());

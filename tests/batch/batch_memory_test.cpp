@@ -47,13 +47,14 @@ class BatchMemory : public ::testing::Test {
     return paths;
   }
 
+  // The largest estimate of a batch that saves as JPEG, the jobs' default.
   static std::uint64_t LargestEstimate(const std::vector<std::string>& paths, double W, int H) {
     std::uint64_t most = 0;
     for (const std::string& path : paths) {
       Result<imaging::PictureFile> file = imaging::PictureFile::Open(path);
       EXPECT_TRUE(file.ok()) << path;
       if (!file) continue;
-      const Result<imaging::MemoryEstimate> e = imaging::EstimateFileMemory(file.value(), static_cast<int>(W), H);
+      const Result<imaging::MemoryEstimate> e = imaging::EstimateFileMemory(file.value(), static_cast<int>(W), H, ".jpg");
       EXPECT_TRUE(e.ok()) << path;
       if (e) most = std::max(most, e.value().PeakBytes());
     }
@@ -124,7 +125,8 @@ TEST_F(BatchMemory, APictureLargerThanTheBudgetRunsAloneAndIsSaved) {
   EXPECT_EQ(ran.ok, std::vector<bool>(paths.size(), true));
   EXPECT_EQ(ran.memory.reservations, paths.size());
   EXPECT_EQ(ran.memory.peakSharedBytes, 0u);  // never two at once
-  EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 15);
+  EXPECT_GE(ran.memory.peakBytes, LargestEstimate(paths, 2000, 1500));
+  EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 7);  // the result and the encoder's
   EXPECT_EQ(QDir(QString::fromStdString(dest_)).entryList(QDir::Files).size(), static_cast<int>(paths.size()));
 }
 

@@ -351,6 +351,26 @@ TEST(FastPath, IsWithinOneLevelAtFullScale) {
   }
 }
 
+// The planes are stretched each on its own and joined a row at a time, once every plane has
+// closed that row; the planes close their rows at their own pace (chroma at a half or a
+// quarter of the rows, through the upsampling filter at full scale). Every sampling, at
+// every scale, must still join each row with its own.
+TEST(FastPath, JoinsThePlanesOfEverySamplingAtEveryScale) {
+  TempDir dir;
+  const std::string path = dir.file("sampled.jpg");
+  for (auto [h, v] : {std::pair{2, 2}, {2, 1}, {1, 2}, {4, 1}, {1, 4}, {1, 1}}) {
+    WriteAll(path, MakeJpeg(PhotoLike(640, 480, 4), {.lumaH = h, .lumaV = v}));
+    auto full = LoadPicture(path);
+    ASSERT_TRUE(full.ok()) << full.failure().description;
+    // Scales 1/2, 1/4, 1/8 and 1/1, and an enlargement.
+    for (auto [w, ht] : {std::pair{80, 60}, {40, 30}, {20, 15}, {200, 150}, {1280, 960}}) {
+      auto fast = LoadStretched(path, w, ht);
+      ASSERT_TRUE(fast.ok()) << h << "x" << v << " to " << w << "x" << ht << ": " << fast.failure().description;
+      EXPECT_GT(Psnr(fast.value(), Stretch(full.value(), w, ht)), 40.0) << h << "x" << v << " to " << w << "x" << ht;
+    }
+  }
+}
+
 TEST(FastPath, GivesTheSameResultOnEveryThread) {
   TempDir dir;
   const std::string path = dir.file("shared.jpg");

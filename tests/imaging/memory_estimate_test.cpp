@@ -78,8 +78,8 @@ TEST_P(TargetSize, TheStretchAndTheSaveCountTheirSumsTheResultAndTheEncoder) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
   for (const Bytes& file : {MakeJpeg(PhotoLike(640, 480)), Png(640, 480, QImage::Format_ARGB32)}) {
     const MemoryEstimate e = Estimate(file, w, h);
-    // Float sums of three channels and the 8-bit result.
-    EXPECT_GE(e.stretchBytes, pixels * (12 + 3));
+    // The 8-bit result (the averages are kept for a few rows only).
+    EXPECT_GE(e.stretchBytes, pixels * 3);
     // The result and the encoder's buffers: about 15 bytes a pixel, measured.
     EXPECT_GE(e.encodeBytes, pixels * 15);
     EXPECT_GE(e.fileBytes, file.size());
@@ -207,6 +207,7 @@ TEST_P(MeasuredLoad, TheEstimateCoversWhatTheLoadAndTheSaveTake) {
   const auto [name, make, w, h] = GetParam();
   std::uint64_t estimate = 0;
   LoadOptions options;
+  options.saveType = ".jpg";
   options.reserveMemory = [&](std::uint64_t bytes) {
     estimate = bytes;
     return true;

@@ -1,11 +1,15 @@
 // The area-average stretch against a plain double-precision evaluation of its definition,
-// and the invariants that any area average keeps.
+// its sums against the exact whole numbers on every kernel, and the invariants that any area
+// average keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "imaging/area_stretcher.h"
 #include "imaging/area_weights.h"
+#include "imaging/stretch_kernels.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"
 
@@ -52,6 +56,9 @@ std::vector<double> Reference(const Picture& s, int dw, int dh) {
 struct Case {
   int sw, sh, dw, dh, channels;
 };
+void PrintTo(const Case& k, std::ostream* os) {
+  *os << k.sw << "x" << k.sh << " to " << k.dw << "x" << k.dh << ", " << k.channels << " channel(s)";
+}
 
 class StretchTable : public ::testing::TestWithParam<Case> {};
 
@@ -130,6 +137,122 @@ TEST(AxisWeights, ScaledSourceCountsItsPartialLastPixelByItsPart) {
       }
     }
   }
+}
+
+// Whichever kernel a stretch takes (integers 8 lanes wide where its sums fit them, doubles
+// otherwise, the plain loop for interleaved samples, either order of the passes), it ends
+// in the exact whole sum of samples times both axes' units and one division by both totals:
+// each target sample is that to the bit, on any CPU, kept whole, in a window of rows or
+// rounded as its row closes.
+class StretchSums : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StretchSums, EveryTargetSampleIsItsWholeSumOverBothTotals) {
+  const Case k = GetParam();
+  const Picture src = Random(k.sw, k.sh, k.channels, static_cast<unsigned>(k.sw + 7 * k.dw));
+  const imaging::AxisWeights xs(k.sw, k.dw), ys(k.sh, k.dh);
+  const std::size_t rowSize = static_cast<std::size_t>(k.dw * k.channels);
+  const double scale = 1.0 / (static_cast<double>(xs.total()) * static_cast<double>(ys.total()));
+  std::vector<float> expected(rowSize * static_cast<std::size_t>(k.dh));
+  for (int j = 0; j < k.dh; ++j) {
+    for (int i = 0; i < k.dw; ++i) {
+      for (int c = 0; c < k.channels; ++c) {
+        std::int64_t sum = 0;
+        for (int y = 0; y < ys.count(j); ++y) {
+          for (int x = 0; x < xs.count(i); ++x) {
+            const auto at = static_cast<std::size_t>(((ys.first(j) + y) * k.sw + xs.first(i) + x) * k.channels + c);
+            sum += std::int64_t{ys.units(j)[y]} * xs.units(i)[x] * src.pixels[at];
+          }
+        }
+        expected[static_cast<std::size_t>(j) * rowSize + static_cast<std::size_t>(i * k.channels + c)] =
+            static_cast<float>(static_cast<double>(sum) * scale);
+      }
+    }
+  }
+
+  imaging::AreaStretcher whole(xs, ys, k.channels);
+  imaging::AreaStretcher windowed(xs, ys, k.channels, 3);
+  std::vector<std::uint8_t> rounded(expected.size());
+  imaging::AreaStretcher roundedAsItCloses(xs, ys, k.channels, rounded.data());
+  const auto stride = static_cast<std::size_t>(k.sw * k.channels);
+  int checked = 0;
+  for (int y = 0; y < k.sh; ++y) {
+    const std::uint8_t* row = src.pixels.data() + static_cast<std::size_t>(y) * stride;
+    whole.AddRow(row);
+    windowed.AddRow(row);
+    roundedAsItCloses.AddRow(row);
+    for (; checked < windowed.rowsDone(); ++checked) {
+      const float* got = windowed.row(checked);
+      for (std::size_t n = 0; n < rowSize; ++n) {
+        ASSERT_EQ(got[n], expected[static_cast<std::size_t>(checked) * rowSize + n]) << "windowed row " << checked;
+      }
+    }
+  }
+  ASSERT_EQ(checked, k.dh);
+  for (std::size_t n = 0; n < expected.size(); ++n) {
+    ASSERT_EQ(whole.result()[n], expected[n]) << "sample " << n;
+    ASSERT_EQ(rounded[n], imaging::RoundSample(expected[n])) << "sample " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, StretchSums,
+    ::testing::Values(Case{400, 300, 192, 144, 1},   // 4 taps in integers
+                      Case{400, 300, 102, 77, 1},    // 8 taps in integers
+                      Case{37, 29, 41, 64, 1},       // enlarging, 4 taps
+                      Case{64, 16, 13, 5, 1},        // 8 targets a step and a tail of 5
+                      Case{9, 8, 7, 3, 1},           // the tail alone, taps pulled in from the end
+                      Case{997, 13, 101, 5, 1},      // 12 taps: doubles
+                      Case{4001, 2200, 1999, 1, 1},  // sums past 2^31: doubles, 4 taps
+                      Case{13, 7, 5, 3, 3},          // interleaved samples
+                      Case{1000, 4, 10, 40, 1}));    // horizontal pass first
+
+// The colour rows and the rounding, as the CPU runs them, against the plain loops.
+TEST(ColourRows, TheVectorisedRowsGiveThePlainLoopsNumbers) {
+  std::vector<float> y, cb, cr;
+  unsigned seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  // Whole and half levels, the ends and beyond, then unrounded averages.
+  for (float v : {-3.0f, -0.5f, 0.0f, 0.49999f, 0.5f, 1.5f, 127.5f, 128.0f, 254.5f, 255.0f, 255.49f, 300.0f}) {
+    for (float u : {0.0f, 128.0f, 255.0f}) {
+      y.push_back(v);
+      cb.push_back(u);
+      cr.push_back(255.0f - u);
+    }
+  }
+  while (y.size() < 1000) {
+    y.push_back(256.0f * next());
+    cb.push_back(256.0f * next());
+    cr.push_back(256.0f * next());
+  }
+  for (std::size_t n : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, y.size()}) {
+    std::vector<std::uint8_t> fast(3 * n), plain(3 * n);
+    imaging::YCbCrRowToRgb(y.data(), cb.data(), cr.data(), n, fast.data());
+    imaging::YCbCrRowToRgbPortable(y.data(), cb.data(), cr.data(), n, plain.data());
+    EXPECT_EQ(fast, plain) << n << " pixels";
+  }
+  std::vector<std::uint8_t> fast(y.size()), plain(y.size());
+  imaging::RoundRow(y.data(), fast.data(), y.size());
+  imaging::RoundRowPortable(y.data(), plain.data(), y.size());
+  EXPECT_EQ(fast, plain);
+  for (std::size_t n = 0; n < y.size(); ++n) ASSERT_EQ(fast[n], imaging::RoundSample(y[n])) << y[n];
+  // JFIF's conversion, worked out in doubles: the float rows may round the other way only
+  // where a value lies within float's error of a half.
+  std::vector<std::uint8_t> rgb(3 * y.size());
+  imaging::YCbCrRowToRgb(y.data(), cb.data(), cr.data(), y.size(), rgb.data());
+  int off = 0;
+  for (std::size_t n = 0; n < y.size(); ++n) {
+    const double b = cb[n] - 128.0, r = cr[n] - 128.0;
+    const double want[3] = {y[n] + 1.402 * r, y[n] - 0.344136286 * b - 0.714136286 * r, y[n] + 1.772 * b};
+    for (int c = 0; c < 3; ++c) {
+      const long level = std::lround(std::clamp(want[c], 0.0, 255.0));
+      ASSERT_LE(std::labs(rgb[3 * n + static_cast<std::size_t>(c)] - level), 1) << n;
+      off += rgb[3 * n + static_cast<std::size_t>(c)] != level;
+    }
+  }
+  EXPECT_LE(off, 2);
 }
 
 TEST(StretchInvariants, UniformInGivesUniformOut) {

@@ -119,6 +119,10 @@ Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe) {
   jpeg_set_defaults(&c.ci);
   jpeg_set_quality(&c.ci, recipe.quality, TRUE);
   if (pict.channels == 3 && !recipe.subsample) c.ci.comp_info[0].h_samp_factor = c.ci.comp_info[0].v_samp_factor = 1;
+  if (pict.channels == 3 && recipe.lumaH > 0) {
+    c.ci.comp_info[0].h_samp_factor = recipe.lumaH;
+    c.ci.comp_info[0].v_samp_factor = recipe.lumaV;
+  }
   if (recipe.progressive) jpeg_simple_progression(&c.ci);
   c.ci.arith_code = recipe.arithmetic ? TRUE : FALSE;
   c.ci.restart_in_rows = recipe.restartRows;

@@ -25,6 +25,7 @@ struct JpegRecipe {
   bool arithmetic = false;
   int restartRows = 0;
   bool subsample = true;      // 4:2:0, else 4:4:4
+  int lumaH = 0, lumaV = 0;   // other sampling: luma's factors against chroma's 1 × 1; 0: as above
   int orientation = 0;        // 0: no EXIF segment
   Bytes icc;
 };

@@ -168,7 +168,9 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
   }
   out.channels = n == 1 ? 1 : 3;
   const std::size_t stride = static_cast<std::size_t>(tw) * static_cast<std::size_t>(out.channels);
-  out.pixels.resize(stride * static_cast<std::size_t>(th));
+  // Grown a row at a time as rows are joined: each row is cleared while it is in the cache
+  // that it is written in next, not the whole picture at once beforehand.
+  out.pixels.reserve(stride * static_cast<std::size_t>(th));
   int joined = 0;
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
   const auto join = [&] {
@@ -180,6 +182,7 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
       ready = std::min(ready, s.rowsDone());
     }
     for (; joined < ready; ++joined) {
+      out.pixels.resize(out.pixels.size() + stride);
       JoinPlaneRows(stretchers, ci.jpeg_color_space, joined, static_cast<std::size_t>(tw),
                     out.pixels.data() + static_cast<std::size_t>(joined) * stride);
     }

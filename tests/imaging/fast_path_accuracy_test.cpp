@@ -179,6 +179,49 @@ INSTANTIATE_TEST_SUITE_P(
         CensusCase{"flat_sky", [](int x) { return std::uint8_t(x % 400 == 0 ? 120 : 230); }, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Exactly at the line of 8 % strong steps (|Δ| >= 32, either way), in rows long enough for
+// the counts to run over many blocks: one step fewer, or one step of 31, and it is a photo.
+TEST(SharpContentCensus, CountsEveryPairOfALongRow) {
+  for (std::size_t pairs : {std::size_t{1250}, std::size_t{2550}, std::size_t{25000}}) {
+    const std::size_t needed = pairs * 8 / 100;
+    for (int weakStep : {0, 1}) {
+      for (int missing : {0, 1}) {
+        const std::size_t steps = needed - static_cast<std::size_t>(missing);
+        // Strong steps first where blocks of counting may begin or end (every 2nd, 16th,
+        // 32nd, 255th or 256th pair), then spread over the rest, up and down in turn; every
+        // other pair a grain of one level, up and down in turn: nothing flat, and the row
+        // stays in range.
+        std::vector<bool> strong(pairs, false);
+        std::size_t placed = 0;
+        for (std::size_t every : {std::size_t{256}, std::size_t{255}, std::size_t{32}, std::size_t{16}, std::size_t{2}}) {
+          for (std::size_t p = every - 1; p < pairs && placed < steps; p += every) {
+            if (strong[p]) continue;
+            strong[p] = true;
+            ++placed;
+          }
+        }
+        ASSERT_EQ(placed, steps);
+        std::vector<std::uint8_t> row{100};
+        std::size_t ups = 0, grains = 0;
+        for (std::size_t p = 0; p < pairs; ++p) {
+          int delta = grains % 2 == 0 ? 1 : -1;
+          if (strong[p]) {
+            delta = (ups == 0 && weakStep == 1) ? 31 : 32;
+            if (ups++ % 2 == 1) delta = -delta;
+          } else {
+            ++grains;
+          }
+          row.push_back(static_cast<std::uint8_t>(row.back() + delta));
+        }
+        SharpContent census;
+        census.AddRow(row.data(), row.size());
+        EXPECT_EQ(census.LooksDrawn(), weakStep == 0 && missing == 0)
+            << pairs << " pairs, weak " << weakStep << ", missing " << missing;
+      }
+    }
+  }
+}
+
 TEST(SharpContentCensus, NothingCountedIsNotDrawn) {
   SharpContent census;
   const std::uint8_t one = 0;

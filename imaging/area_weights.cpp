@@ -89,6 +89,29 @@ AxisWeights AxisWeights::ThroughTriangleUpsampling(const AxisWeights& full, int 
   return w;
 }
 
+AxisWeights AxisWeights::PairsOf(const AxisWeights& full) {
+  AxisWeights w;
+  w.from_ = full.from_;
+  w.to_ = (full.to_ + 1) / 2;
+  w.total_ = 2 * full.total_;
+  std::vector<std::int64_t> units;
+  for (int j = 0; j < w.to_; ++j) {
+    const int a = 2 * j;
+    const int b = std::min(a + 1, full.to_ - 1);  // a lone last target counts twice
+    const int first = std::min(full.first(a), full.first(b));
+    const int end = std::max(full.first(a) + full.count(a), full.first(b) + full.count(b));
+    units.assign(static_cast<std::size_t>(end - first), 0);
+    for (const int t : {a, b}) {
+      for (int k = 0; k < full.count(t); ++k) {
+        units[static_cast<std::size_t>(full.first(t) - first + k)] += full.units(t)[k];
+      }
+    }
+    w.Append(first, units);
+  }
+  w.Reduce();
+  return w;
+}
+
 int AxisWeights::MostEndingWithin(int span) const {
   // A target counts as complete once it and every target before it are (a stretch closes
   // them in order), so the running maximum of the last source pixels, which never

@@ -36,6 +36,11 @@ class AxisWeights {
   // upsampling it and averaging through `full`, up to the upsampler's own rounding.
   static AxisWeights ThroughTriangleUpsampling(const AxisWeights& full, int from);
 
+  // The axis of `full`'s targets taken two at a time (ceil(full.to() / 2) targets): each is
+  // the average of its pair, the last one of an odd count its single target alone, as a
+  // 2 × 2 downsampler that repeats the edge takes them.
+  static AxisWeights PairsOf(const AxisWeights& full);
+
   int from() const { return from_; }
   int to() const { return to_; }
   // First source pixel of target pixel i, and how many follow it.

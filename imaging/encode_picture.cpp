@@ -9,10 +9,19 @@
 namespace picresize::imaging {
 
 bool WellFormed(const Picture& pict) {
+  if (pict.layout != PixelLayout::kInterleaved) return false;
   if (pict.width < 1 || pict.height < 1 || (pict.channels != 1 && pict.channels != 3)) return false;
   const std::size_t size = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.height) *
                            static_cast<std::size_t>(pict.channels);
   return pict.pixels.size() == size;
+}
+
+bool WellFormedPlanes(const Picture& pict) {
+  if (pict.layout != PixelLayout::kYCbCr420 || pict.width < 1 || pict.height < 1 || pict.channels != 3) return false;
+  const std::size_t luma = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.height);
+  const std::size_t chroma =
+      static_cast<std::size_t>((pict.width + 1) / 2) * static_cast<std::size_t>((pict.height + 1) / 2);
+  return pict.pixels.size() == luma + 2 * chroma;
 }
 
 Status EncodePicture(const Picture& pict, const std::string& fileName, std::string_view picType, int quality,

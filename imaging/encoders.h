@@ -13,8 +13,9 @@ namespace picresize::imaging {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded. Gives up
-// between its rows with number 18 once `abandon` reads true.
+// Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded, from
+// interleaved samples or straight from YCbCr planes (PixelLayout). Gives up between its rows
+// with number 18 once `abandon` reads true.
 Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon = nullptr);
 // PNG, with the ICC profile.
 Result<Bytes> EncodePng(const Picture& pict);
@@ -27,7 +28,9 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression);
 // Windows bitmap, 24 bits per pixel, bottom-up.
 Result<Bytes> EncodeBmp(const Picture& pict);
 
-// Whether the picture's sizes and pixel buffer agree (and it is not empty).
+// Whether the picture's sizes and pixel buffer agree (and it is not empty), for interleaved
+// samples (what every encoder takes) and for the JPEG encoder's planes.
 bool WellFormed(const Picture& pict);
+bool WellFormedPlanes(const Picture& pict);
 
 }  // namespace picresize::imaging

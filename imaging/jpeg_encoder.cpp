@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "imaging/encoders.h"
 #include "imaging/failures.h"
@@ -39,10 +40,50 @@ class JpegCompressor {
   unsigned long size_ = 0;
 };
 
+// Writes YCbCr 4:2:0 planes (PixelLayout::kYCbCr420) as they are, an iMCU row at a time:
+// 16 luma rows and 8 of each chroma plane, padded to whole blocks as libjpeg pads its own
+// input, by repeating each row's last sample and the last row.
+Status WritePlanes(jpeg_compress_struct& ci, const Picture& pict, const std::atomic<bool>* abandon) {
+  const std::size_t w[3] = {static_cast<std::size_t>(pict.width), static_cast<std::size_t>((pict.width + 1) / 2),
+                            static_cast<std::size_t>((pict.width + 1) / 2)};
+  const std::size_t h[3] = {static_cast<std::size_t>(pict.height), static_cast<std::size_t>((pict.height + 1) / 2),
+                            static_cast<std::size_t>((pict.height + 1) / 2)};
+  const std::uint8_t* plane[3] = {pict.pixels.data(), pict.pixels.data() + w[0] * h[0],
+                                  pict.pixels.data() + w[0] * h[0] + w[1] * h[1]};
+  std::vector<std::uint8_t> rows[3];
+  std::vector<JSAMPROW> pointers[3];
+  JSAMPARRAY arrays[3];
+  for (int c = 0; c < 3; ++c) {
+    const jpeg_component_info& comp = ci.comp_info[c];
+    const std::size_t padded = static_cast<std::size_t>(comp.width_in_blocks) * DCTSIZE;
+    const std::size_t n = static_cast<std::size_t>(comp.v_samp_factor) * DCTSIZE;
+    rows[c].resize(padded * n);
+    for (std::size_t r = 0; r < n; ++r) pointers[c].push_back(rows[c].data() + r * padded);
+    arrays[c] = pointers[c].data();
+  }
+  const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * DCTSIZE);
+  for (std::size_t group = 0; ci.next_scanline < ci.image_height; ++group) {
+    if (StopAsked(abandon)) return Interrupted("图片未保存");
+    for (int c = 0; c < 3; ++c) {
+      const std::size_t n = pointers[c].size();
+      const std::size_t padded = rows[c].size() / n;
+      for (std::size_t r = 0; r < n; ++r) {
+        const std::uint8_t* from = plane[c] + std::min(group * n + r, h[c] - 1) * w[c];
+        std::uint8_t* to = pointers[c][r];
+        std::copy(from, from + w[c], to);
+        std::fill(to + w[c], to + padded, from[w[c] - 1]);
+      }
+    }
+    jpeg_write_raw_data(&ci, arrays, lines);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
-  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
+  const bool planes = WellFormedPlanes(pict);
+  if (!planes && !WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
   if (pict.width > 65535 || pict.height > 65535) return EncoderFailure("图片超过 JPEG 的尺寸上限");
   try {
     JpegCompressor c;
@@ -51,7 +92,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     ci.image_height = static_cast<JDIMENSION>(pict.height);
     const bool grey = pict.channels == 1;
     ci.input_components = grey ? 1 : 3;
-    ci.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    ci.in_color_space = grey ? JCS_GRAYSCALE : planes ? JCS_YCbCr : JCS_RGB;
     jpeg_set_defaults(&ci);
     jpeg_set_quality(&ci, std::clamp(quality, 0, 100), TRUE);
     // Huffman tables fitted to this picture: the same pixels in files 2.5–4 % smaller at
@@ -63,9 +104,15 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
       ci.comp_info[0].v_samp_factor = 2;
       for (int k = 1; k < 3; ++k) ci.comp_info[k].h_samp_factor = ci.comp_info[k].v_samp_factor = 1;
     }
+    ci.raw_data_in = planes ? TRUE : FALSE;
     jpeg_start_compress(&ci, TRUE);
     if (IccFitsChannels(pict.iccProfile, pict.channels)) {
       jpeg_write_icc_profile(&ci, pict.iccProfile.data(), static_cast<unsigned>(pict.iccProfile.size()));
+    }
+    if (planes) {
+      if (const Status written = WritePlanes(ci, pict, abandon); !written) return written.failure();
+      jpeg_finish_compress(&ci);
+      return c.bytes();
     }
     const std::size_t stride = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.channels);
     constexpr JDIMENSION kBatch = 16;

@@ -131,9 +131,11 @@ void JoinPlaneRows(const std::vector<AreaStretcher>& planes, J_COLOR_SPACE space
 
 // The planes of a started raw decompression, each stretched on its own to tw × th, then
 // combined into R, G, B (or grey) in `out` a row at a time, as soon as every plane has
-// closed that row: only the last few target rows are kept as averages. Every other luma
-// row also goes to `census`.
-void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, SharpContent& census) {
+// closed that row: only the last few target rows are kept as averages. With `to420` (three
+// YCbCr planes only), the JPEG encoder's planes instead (PixelLayout::kYCbCr420): Y to
+// tw × th and the chroma to pairs of those targets each way, every row rounded into its
+// plane as it closes. Every other luma row also goes to `census`.
+void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, bool to420, Picture& out, SharpContent& census) {
   const int n = ci.num_components;
   std::vector<AreaStretcher> stretchers;
   std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(n));
@@ -142,6 +144,18 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
   std::vector<int> rowsPerCall(static_cast<std::size_t>(n));
   std::vector<int> window(static_cast<std::size_t>(n));
   stretchers.reserve(static_cast<std::size_t>(n));
+  out.channels = n == 1 ? 1 : 3;
+  const std::size_t stride = static_cast<std::size_t>(tw) * static_cast<std::size_t>(out.channels);
+  const std::size_t lumaSize = static_cast<std::size_t>(tw) * static_cast<std::size_t>(th);
+  const std::size_t chromaSize = static_cast<std::size_t>((tw + 1) / 2) * static_cast<std::size_t>((th + 1) / 2);
+  if (to420) {
+    out.layout = PixelLayout::kYCbCr420;
+    out.pixels.resize(lumaSize + 2 * chromaSize);
+  } else {
+    // Grown a row at a time as rows are joined: each row is cleared while it is in the
+    // cache that it is written in next, not the whole picture at once beforehand.
+    out.pixels.reserve(stride * static_cast<std::size_t>(th));
+  }
   for (int c = 0; c < n; ++c) {
     const auto k = static_cast<std::size_t>(c);
     const jpeg_component_info& comp = ci.comp_info[c];
@@ -161,19 +175,21 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
     // samples, which the upsampling filter of the chroma reaches into. Twice one call's rows
     // cover both.
     window[k] = ys.MostEndingWithin(2 * rowsPerCall[k]) + 1;
-    stretchers.emplace_back(PlaneAxis(ci, static_cast<int>(comp.downsampled_width), static_cast<int>(ci.output_width),
-                                      static_cast<int>(ci.image_width), ci.max_h_samp_factor, comp.h_samp_factor * scaled,
-                                      tw),
-                            std::move(ys), 1, window[k]);
+    AxisWeights xs = PlaneAxis(ci, static_cast<int>(comp.downsampled_width), static_cast<int>(ci.output_width),
+                               static_cast<int>(ci.image_width), ci.max_h_samp_factor, comp.h_samp_factor * scaled, tw);
+    if (!to420) {
+      stretchers.emplace_back(std::move(xs), std::move(ys), 1, window[k]);
+    } else if (c == 0) {
+      stretchers.emplace_back(std::move(xs), std::move(ys), 1, out.pixels.data());
+    } else {
+      stretchers.emplace_back(AxisWeights::PairsOf(xs), AxisWeights::PairsOf(ys), 1,
+                              out.pixels.data() + lumaSize + (k - 1) * chromaSize);
+    }
   }
-  out.channels = n == 1 ? 1 : 3;
-  const std::size_t stride = static_cast<std::size_t>(tw) * static_cast<std::size_t>(out.channels);
-  // Grown a row at a time as rows are joined: each row is cleared while it is in the cache
-  // that it is written in next, not the whole picture at once beforehand.
-  out.pixels.reserve(stride * static_cast<std::size_t>(th));
   int joined = 0;
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * ci.min_DCT_scaled_size);
   const auto join = [&] {
+    if (to420) return;  // each plane's rows are in place already
     int ready = th;
     for (int c = 0; c < n; ++c) {
       const AreaStretcher& s = stretchers[static_cast<std::size_t>(c)];
@@ -206,7 +222,7 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, Picture& out, 
       throw JpegError("decoder delivered too few rows");
     }
   }
-  if (joined != th) throw JpegError("decoder delivered too few rows");
+  if (!to420 && joined != th) throw JpegError("decoder delivered too few rows");
 }
 
 }  // namespace
@@ -257,8 +273,9 @@ namespace {
 // Otherwise its planes are, and the result is false, leaving `p` unfinished, when the
 // picture looks drawn: the scaled inverse DCT's ringing, and the full decode's clipping of
 // each pixel's colour, which averaging planes does not see, then cost more than the
-// quality bound allows, and only the rows are exact.
-bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, int tw, int th, Picture& p) {
+// quality bound allows, and only the rows are exact. With `to420`, YCbCr planes come out as
+// the JPEG encoder's planes (see StretchRawPlanes); rows always as R, G, B or grey.
+bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, int tw, int th, Picture& p) {
   jpeg_decompress_struct& ci = dec.info();
   ci.scale_num = 1;
   ci.scale_denom = static_cast<unsigned>(denom);
@@ -279,7 +296,7 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, int tw, int 
     ci.out_color_space = space;
     jpeg_start_decompress(&ci);
     SharpContent census;
-    StretchRawPlanes(ci, tw, th, p, census);
+    StretchRawPlanes(ci, tw, th, to420 && space == JCS_YCbCr && ci.num_components == 3, p, census);
     return !census.LooksDrawn();
   }
   ci.out_color_space = RowSpace(space);
@@ -318,7 +335,9 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);
     Picture p;
-    if (DecodeStretchedAt(dec, denom, false, tw, th, p)) {
+    // A picture for a JPEG save that needs no turning may come as the encoder's planes.
+    const bool to420 = options.saveType == ".jpg" && orientation <= 1;
+    if (DecodeStretchedAt(dec, denom, false, to420, tw, th, p)) {
       KeepFittingProfile(p, std::move(icc));
       return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
     }
@@ -328,7 +347,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     again.Watch(options);
     again.ReadHeader();
     p = Picture{};
-    DecodeStretchedAt(again, 1, true, tw, th, p);
+    DecodeStretchedAt(again, 1, true, false, tw, th, p);
     KeepFittingProfile(p, std::move(icc));
     return WithWarning(ApplyOrientation(std::move(p), orientation), again);
   } catch (const JpegError& e) {

@@ -1,7 +1,7 @@
 // Picture: a decoded bitmap with the colour profile it came with.
 //
 // Pixels are 8-bit, row-major, tightly packed, `channels` per pixel: 3 (R, G, B) or 1
-// (grey). A plain value; any thread.
+// (grey), or planes for the JPEG encoder (PixelLayout). A plain value; any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,17 @@
 
 namespace picresize::imaging {
 
+// How `pixels` holds the samples. kYCbCr420 is the JPEG encoder's own input, which a load
+// for a JPEG save may give to spare both colour conversions (LoadOptions::saveType): the Y
+// plane at width × height, then the Cb and the Cr plane at ceil(width / 2) ×
+// ceil(height / 2) each, JFIF's full-range YCbCr, channels 3.
+enum class PixelLayout { kInterleaved, kYCbCr420 };
+
 struct Picture {
   int width = 0;
   int height = 0;
   int channels = 3;
+  PixelLayout layout = PixelLayout::kInterleaved;
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> iccProfile;  // empty when the file had none
   // What the decoder warned of when a warning was allowed not to fail the load (see

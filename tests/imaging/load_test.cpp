@@ -371,6 +371,60 @@ TEST(FastPath, JoinsThePlanesOfEverySamplingAtEveryScale) {
   }
 }
 
+// A load for a JPEG save gives the encoder its planes straight (no colour conversion either
+// way, the chroma averaged over each 2 × 2 block of targets); saved, it is the picture that
+// the R, G, B way saves, as close to the exact area average, odd sizes and the profile
+// included. Any other save, a grey or a turned picture, and the drawn one comes as R, G, B.
+TEST(FastPath, ALoadForAJpegSaveSavesThePictureStraightFromItsPlanes) {
+  TempDir dir;
+  const QByteArray qicc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  const Bytes icc(qicc.begin(), qicc.end());
+  const std::string path = dir.file("photo.jpg");
+  WriteAll(path, MakeJpeg(PhotoLike(640, 480, 6), {.icc = icc}));
+  auto full = LoadPicture(path);
+  ASSERT_TRUE(full.ok());
+  imaging::LoadOptions forJpeg;
+  forJpeg.saveType = ".jpg";
+  // Scaled 1/2 and full scale, even and odd sizes (the chroma's last pair a single target).
+  for (auto [w, h] : {std::pair{160, 120}, {75, 33}, {200, 150}, {301, 227}}) {
+    auto planes = LoadStretched(path, w, h, forJpeg);
+    auto rgb = LoadStretched(path, w, h);
+    ASSERT_TRUE(planes.ok() && rgb.ok());
+    EXPECT_EQ(planes.value().layout, imaging::PixelLayout::kYCbCr420) << w << "x" << h;
+    EXPECT_EQ(rgb.value().layout, imaging::PixelLayout::kInterleaved);
+    const std::string a = dir.file("planes.jpg"), b = dir.file("rgb.jpg");
+    ASSERT_TRUE(EncodePicture(planes.value(), a, ".jpg", 80, 24, 6).ok());
+    ASSERT_TRUE(EncodePicture(rgb.value(), b, ".jpg", 80, 24, 6).ok());
+    auto savedPlanes = LoadPicture(a);
+    auto savedRgb = LoadPicture(b);
+    ASSERT_TRUE(savedPlanes.ok() && savedRgb.ok());
+    ASSERT_EQ(savedPlanes.value().width, w);
+    ASSERT_EQ(savedPlanes.value().height, h);
+    EXPECT_EQ(savedPlanes.value().iccProfile, icc);
+    EXPECT_GT(Psnr(savedPlanes.value(), savedRgb.value()), 40.0) << w << "x" << h;
+    const Picture exact = Stretch(full.value(), w, h);
+    EXPECT_GE(Psnr(savedPlanes.value(), exact), Psnr(savedRgb.value(), exact) - 0.1) << w << "x" << h;
+    // The planes are the JPEG encoder's alone.
+    EXPECT_FALSE(EncodePicture(planes.value(), dir.file("planes.png"), ".png", 80, 24, 6).ok());
+  }
+
+  imaging::LoadOptions forPng;
+  forPng.saveType = ".png";
+  const std::string grey = dir.file("grey.jpg"), turned = dir.file("turned.jpg"), drawn = dir.file("drawn.jpg");
+  WriteAll(grey, MakeJpeg(Uniform(64, 48, 1, 90)));
+  WriteAll(turned, MakeJpeg(PhotoLike(64, 48), {.orientation = 6}));
+  Picture text = Uniform(640, 480, 3, 255);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (x % 20 < 2) text.pixels[static_cast<std::size_t>((y * 640 + x) * 3)] = 0;
+  WriteAll(drawn, MakeJpeg(text));
+  for (auto [file, options] : {std::pair{path, forPng}, {grey, forJpeg}, {turned, forJpeg}, {drawn, forJpeg}}) {
+    auto got = LoadStretched(file, 40, 30, options);
+    ASSERT_TRUE(got.ok()) << file;
+    EXPECT_EQ(got.value().layout, imaging::PixelLayout::kInterleaved) << file;
+  }
+}
+
 TEST(FastPath, GivesTheSameResultOnEveryThread) {
   TempDir dir;
   const std::string path = dir.file("shared.jpg");

@@ -255,6 +255,27 @@ TEST(ColourRows, TheVectorisedRowsGiveThePlainLoopsNumbers) {
   EXPECT_LE(off, 2);
 }
 
+// Pairs of targets: an even count halves to the axis of half as many targets; an odd
+// count's last pair is its last target alone.
+TEST(AxisWeights, PairsOfTargetsAreTheAxisOfHalfAsMany) {
+  for (auto [from, to] : {std::pair{100, 40}, {7, 6}, {3, 10}, {640, 2}}) {
+    const imaging::AxisWeights pairs = imaging::AxisWeights::PairsOf(imaging::AxisWeights(from, to));
+    const imaging::AxisWeights half(from, to / 2);
+    ASSERT_EQ(pairs.to(), half.to());
+    for (int i = 0; i < half.to(); ++i) {
+      ASSERT_EQ(pairs.first(i), half.first(i)) << from << "->" << to << " target " << i;
+      ASSERT_EQ(pairs.count(i), half.count(i)) << from << "->" << to << " target " << i;
+      for (int k = 0; k < half.count(i); ++k) EXPECT_NEAR(pairs.weights(i)[k], half.weights(i)[k], 1e-6);
+    }
+  }
+  const imaging::AxisWeights odd(7, 5);
+  const imaging::AxisWeights pairs = imaging::AxisWeights::PairsOf(odd);
+  ASSERT_EQ(pairs.to(), 3);
+  ASSERT_EQ(pairs.first(2), odd.first(4));
+  ASSERT_EQ(pairs.count(2), odd.count(4));
+  for (int k = 0; k < odd.count(4); ++k) EXPECT_NEAR(pairs.weights(2)[k], odd.weights(4)[k], 1e-6);
+}
+
 TEST(StretchInvariants, UniformInGivesUniformOut) {
   for (auto [dw, dh] : {std::pair{3, 7}, {300, 400}, {1, 1}, {41, 2}}) {
     for (int value : {0, 1, 128, 254, 255}) {

@@ -13,6 +13,13 @@ namespace picresize::imaging {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Huffman tables fitted to the picture make a JPEG 2.5–4 % smaller for a second pass over
+// all of its coefficients, which are kept meanwhile (3 bytes a pixel at 4:2:0). Up to this
+// many pixels the pass costs no time that the batch shows (300 × 400 and 1024 × 768
+// measured); at 1920 × 1440 the batch over all cores took 1.2 × as long, so larger pictures
+// get libjpeg's standard tables.
+inline constexpr std::int64_t kFittedTablesMaxPixels = std::int64_t{1} << 20;
+
 // Baseline JPEG at `quality` (0 to 100), 4:2:0, with the ICC profile embedded, from
 // interleaved samples or straight from YCbCr planes (PixelLayout). Gives up between its rows
 // with number 18 once `abandon` reads true.

@@ -95,9 +95,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     ci.in_color_space = grey ? JCS_GRAYSCALE : planes ? JCS_YCbCr : JCS_RGB;
     jpeg_set_defaults(&ci);
     jpeg_set_quality(&ci, std::clamp(quality, 0, 100), TRUE);
-    // Huffman tables fitted to this picture: the same pixels in files 2.5–4 % smaller at
-    // quality 80, for a second pass over the coefficients that the batch's time does not show.
-    ci.optimize_coding = TRUE;
+    ci.optimize_coding = std::int64_t{pict.width} * pict.height <= kFittedTablesMaxPixels ? TRUE : FALSE;
     if (!grey) {
       // 4:2:0: the luma at full resolution, both chroma planes at half in each direction.
       ci.comp_info[0].h_samp_factor = 2;

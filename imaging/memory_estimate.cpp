@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/encoders.h"
 #include "imaging/jpeg_decompressor.h"
 #include "imaging/jpeg_loader.h"
 #include "imaging/limits.h"
@@ -27,10 +28,11 @@ U64 WithOverhead(U64 bytes) { return bytes + bytes / 100 + kOverheadBytes; }
 // The encoders at their worst beside the result, a canvas pixel: PNG and TIFF grow their
 // output by doubling (up to twice the 3 bytes of an incompressible pixel) and copy it once
 // more; GIF's palette takes 4 (an index and three planes). JPEG keeps every coefficient of
-// the picture for its fitted Huffman tables: 1.5 a pixel at 4:2:0, 2 bytes each, and its
-// output.
+// the picture where it fits its Huffman tables (1.5 a pixel at 4:2:0, 2 bytes each), and
+// its output.
 constexpr U64 kEncoderBytesPerPixel = 12;
-constexpr U64 kJpegEncoderBytesPerPixel = 4;
+constexpr U64 kJpegFittedEncoderBytesPerPixel = 4;
+constexpr U64 kJpegEncoderBytesPerPixel = 1;
 
 // How far the start of the file is read for a header at first, and how much more each time
 // the header goes on past it.
@@ -218,7 +220,10 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
     decodable = e.stretchBytes > 0;
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);
-  const U64 encoder = saveType == ".jpg" ? kJpegEncoderBytesPerPixel : kEncoderBytesPerPixel;
+  const bool fitted = Pixels(width, height) <= static_cast<U64>(kFittedTablesMaxPixels);
+  const U64 encoder = saveType != ".jpg" ? kEncoderBytesPerPixel
+                      : fitted           ? kJpegFittedEncoderBytesPerPixel
+                                         : kJpegEncoderBytesPerPixel;
   if (decodable) e.encodeBytes = WithOverhead(Pixels(width, height) * (3 + encoder));
   return e;
 }

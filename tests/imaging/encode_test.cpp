@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <tiffio.h>
 #include <jpeglib.h>
 
@@ -61,6 +62,12 @@ TEST(EncodeJpg, WritesAJpegAtTheGivenQualityWithHalfResolutionChroma) {
     auto back = LoadPicture(path);
     ASSERT_TRUE(back.ok());
     EXPECT_GT(Psnr(back.value(), pict), quality >= 80 ? 30.0 : 25.0);
+  }
+  // Past a megapixel the second pass costs more than it saves: the standard tables.
+  for (auto [w, h, fitted] : {std::tuple{1024, 1024, true}, {1025, 1024, false}}) {
+    const std::string path = dir.file("large.jpg");
+    ASSERT_TRUE(EncodePicture(Uniform(w, h, 3, 77), path, ".jpg", 80, 24, 6).ok());
+    EXPECT_EQ(ReadJpegFacts(ReadAll(path)).lumaAcSymbols < 162, fitted) << w << "x" << h;
   }
 }
 

@@ -170,7 +170,8 @@ TEST_P(StretchSums, EveryTargetSampleIsItsWholeSumOverBothTotals) {
   }
 
   imaging::AreaStretcher whole(xs, ys, k.channels);
-  imaging::AreaStretcher windowed(xs, ys, k.channels, 3);
+  // The fewest rows that hold what one source row closes, read after every row.
+  imaging::AreaStretcher windowed(xs, ys, k.channels, ys.MostEndingWithin(1));
   std::vector<std::uint8_t> rounded(expected.size());
   imaging::AreaStretcher roundedAsItCloses(xs, ys, k.channels, rounded.data());
   const auto stride = static_cast<std::size_t>(k.sw * k.channels);

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "imaging/encoders.h"
@@ -15,29 +15,62 @@ namespace picresize::imaging {
 
 namespace {
 
-// Owns a libjpeg compressor and the memory buffer that jpeg_mem_dest allocates.
+// Owns a libjpeg compressor and the bytes it writes, kept in a vector that grows as libjpeg
+// fills it. libjpeg's own memory destination frees and replaces its buffer as it grows and
+// tells the caller of the new one only at the end, so a compression given up half way (a
+// stop between rows, an error) would leave the caller a freed pointer; here nothing is
+// owned outside the vector.
 class JpegCompressor {
  public:
   JpegCompressor() {
     info_.err = ThrowingJpegErrors(error_);
     jpeg_create_compress(&info_);
-    jpeg_mem_dest(&info_, &buffer_, &size_);
+    destination_.owner = this;
+    destination_.mgr.init_destination = &Start;
+    destination_.mgr.empty_output_buffer = &Grow;
+    destination_.mgr.term_destination = &Finish;
+    info_.dest = &destination_.mgr;
   }
-  ~JpegCompressor() {
-    jpeg_destroy_compress(&info_);
-    std::free(buffer_);
-  }
+  ~JpegCompressor() { jpeg_destroy_compress(&info_); }
   JpegCompressor(const JpegCompressor&) = delete;
   JpegCompressor& operator=(const JpegCompressor&) = delete;
 
   jpeg_compress_struct& info() { return info_; }
-  Bytes bytes() const { return Bytes(buffer_, buffer_ + size_); }
+  // Once the compression is finished.
+  Bytes TakeBytes() { return std::move(bytes_); }
 
  private:
+  // libjpeg's part first: libjpeg sees only that part.
+  struct Destination {
+    jpeg_destination_mgr mgr{};
+    JpegCompressor* owner = nullptr;
+  };
+  static JpegCompressor& Of(j_compress_ptr ci) { return *reinterpret_cast<Destination*>(ci->dest)->owner; }
+  static void Start(j_compress_ptr ci) {
+    JpegCompressor& c = Of(ci);
+    c.bytes_.resize(std::size_t{1} << 16);
+    ci->dest->next_output_byte = c.bytes_.data();
+    ci->dest->free_in_buffer = c.bytes_.size();
+  }
+  // Called with the buffer full. A failed allocation is thrown as std::bad_alloc, as
+  // libjpeg's own are (jpeg_errors.h).
+  static boolean Grow(j_compress_ptr ci) {
+    JpegCompressor& c = Of(ci);
+    const std::size_t used = c.bytes_.size();
+    c.bytes_.resize(2 * used);
+    ci->dest->next_output_byte = c.bytes_.data() + used;
+    ci->dest->free_in_buffer = c.bytes_.size() - used;
+    return TRUE;
+  }
+  static void Finish(j_compress_ptr ci) {
+    JpegCompressor& c = Of(ci);
+    c.bytes_.resize(c.bytes_.size() - ci->dest->free_in_buffer);
+  }
+
   jpeg_error_mgr error_{};
   jpeg_compress_struct info_{};
-  unsigned char* buffer_ = nullptr;
-  unsigned long size_ = 0;
+  Destination destination_;
+  Bytes bytes_;
 };
 
 // Writes YCbCr 4:2:0 planes (PixelLayout::kYCbCr420) as they are, an iMCU row at a time:
@@ -110,7 +143,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     if (planes) {
       if (const Status written = WritePlanes(ci, pict, abandon); !written) return written.failure();
       jpeg_finish_compress(&ci);
-      return c.bytes();
+      return c.TakeBytes();
     }
     const std::size_t stride = static_cast<std::size_t>(pict.width) * static_cast<std::size_t>(pict.channels);
     constexpr JDIMENSION kBatch = 16;
@@ -125,7 +158,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
       jpeg_write_scanlines(&ci, rows.data(), n);
     }
     jpeg_finish_compress(&ci);
-    return c.bytes();
+    return c.TakeBytes();
   } catch (const JpegError& e) {
     return EncoderFailure(std::string("JPEG: ") + e.what());
   } catch (const std::bad_alloc&) {

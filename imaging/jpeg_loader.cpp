@@ -289,9 +289,7 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, 
   // upsampler's rounding shows through (up to 2 levels at 1:1), and the rows are kept.
   const bool fewPixelsEach = 2 * static_cast<JDIMENSION>(tw) > ci.output_width ||
                              2 * static_cast<JDIMENSION>(th) > ci.output_height;
-  // Planes are joined as grey or as three colours; any other count goes the way of the rows.
-  const bool joinable = ci.num_components == 1 || ci.num_components == 3;
-  if (!rows && joinable && !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci) || !fewPixelsEach)) {
+  if (!rows && !IsCmyk(space) && (ci.scale_denom > 1 || PlanesAtOutputSize(ci) || !fewPixelsEach)) {
     ci.raw_data_out = TRUE;
     ci.out_color_space = space;
     jpeg_start_decompress(&ci);

@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                fn::kBadFileFormat},
         Broken{"fractional_sampling", [](const std::string& p) { Put(p, WithFractionalSampling()); },
                fn::kBadFileFormat},
+        // Two components of no known colour space: neither grey nor a colour to convert.
+        Broken{"two_components", [](const std::string& p) { Put(p, MakeJpeg(Uniform(64, 48, 2, 90))); },
+               fn::kBadFileFormat},
         Broken{"repeated_progressive_scan", [](const std::string& p) { Put(p, WithRepeatedScan(5000)); },
                fn::kBadFileFormat},
         Broken{"truncated_png", [](const std::string& p) { Put(p, Half(PngClaiming(8, 8))); }, fn::kBadFileFormat},

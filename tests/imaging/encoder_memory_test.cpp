@@ -1,11 +1,13 @@
-// The GIF and TIFF encoders when memory runs out at any allocation: the failure comes back
-// as a value or as std::bad_alloc from our own code, and never ends the process (as an
-// exception unwinding through giflib or libtiff, thrown again from their close, would).
+// The GIF, TIFF and JPEG encoders when memory runs out at any allocation: the failure comes
+// back as a value or as std::bad_alloc from our own code, and never ends the process (as an
+// exception unwinding through giflib or libtiff, thrown again from their close, would). And
+// a JPEG given up half way, once its output has grown, frees what it holds.
 //
 // This binary replaces the global operator new so that allocations can be made to fail on
 // demand; it holds only these tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -23,9 +25,13 @@ namespace {
 bool armed = false;
 long allocations = 0;
 long failFrom = 0;
+// Set on the first allocation of at least stopFrom bytes, when stopFrom is not 0.
+std::size_t stopFrom = 0;
+std::atomic<bool> stopped{false};
 
 void* Allocate(std::size_t size) {
   if (armed && allocations++ >= failFrom) return nullptr;
+  if (stopFrom != 0 && size >= stopFrom) stopped = true;
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -106,6 +112,41 @@ TEST_P(EncoderMemory, RunningOutOfMemoryAnywhereIsAFailureNotAnEnd) {
   // Some allocations happen in the library's write callback, where a failure has to come
   // back through the library as a value.
   EXPECT_GT(seen.outOfMemoryValues, 0);
+}
+
+// A JPEG above the size for fitted tables writes as it goes, so its output grows in the
+// middle; and from planes as well.
+Picture PlanesOf(const Picture& rgb) {
+  Picture p = rgb;
+  p.layout = imaging::PixelLayout::kYCbCr420;
+  const std::size_t luma = static_cast<std::size_t>(rgb.width) * static_cast<std::size_t>(rgb.height);
+  const std::size_t chroma =
+      static_cast<std::size_t>((rgb.width + 1) / 2) * static_cast<std::size_t>((rgb.height + 1) / 2);
+  p.pixels.assign(rgb.pixels.begin(), rgb.pixels.begin() + static_cast<std::ptrdiff_t>(luma + 2 * chroma));
+  return p;
+}
+
+TEST(JpegEncoderMemory, RunningOutWhileTheOutputGrowsIsAFailureNotAnEnd) {
+  const Picture rgb = PhotoLike(1100, 1000);
+  for (const Picture& p : {rgb, PlanesOf(rgb)}) {
+    const Outcomes seen =
+        ExhaustEveryAllocation(Encoder{"Jpeg", [](const Picture& q) { return imaging::EncodeJpeg(q, 80); }}, p);
+    EXPECT_EQ(seen.encoded, 1);
+    EXPECT_GT(seen.outOfMemoryValues, 0);
+  }
+}
+
+TEST(JpegEncoderMemory, AStopAfterTheOutputHasGrownEndsTheEncodeCleanly) {
+  const Picture rgb = PhotoLike(1100, 1000);
+  for (const Picture& p : {rgb, PlanesOf(rgb)}) {
+    stopped = false;
+    stopFrom = std::size_t{1} << 17;  // the first growth of the 64 KiB output
+    const Result<Bytes> got = imaging::EncodeJpeg(p, 80, &stopped);
+    stopFrom = 0;
+    ASSERT_TRUE(stopped.load()) << "the output never grew";
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.failure().number, failure_number::kUserInterrupt);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

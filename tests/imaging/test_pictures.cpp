@@ -115,7 +115,8 @@ Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe) {
   c.ci.image_width = static_cast<JDIMENSION>(pict.width);
   c.ci.image_height = static_cast<JDIMENSION>(pict.height);
   c.ci.input_components = pict.channels;
-  c.ci.in_color_space = pict.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  // Any other count of channels is written as components of no known colour space.
+  c.ci.in_color_space = pict.channels == 1 ? JCS_GRAYSCALE : pict.channels == 3 ? JCS_RGB : JCS_UNKNOWN;
   jpeg_set_defaults(&c.ci);
   jpeg_set_quality(&c.ci, recipe.quality, TRUE);
   if (pict.channels == 3 && !recipe.subsample) c.ci.comp_info[0].h_samp_factor = c.ci.comp_info[0].v_samp_factor = 1;

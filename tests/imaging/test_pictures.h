@@ -29,7 +29,8 @@ struct JpegRecipe {
   int orientation = 0;        // 0: no EXIF segment
   Bytes icc;
 };
-// A JPEG of an RGB or grey picture, written with libjpeg as `recipe` says.
+// A JPEG of an RGB or grey picture (other channel counts: components of no known colour
+// space), written with libjpeg as `recipe` says.
 Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe = {});
 
 enum class CmykKind { kPlain, kAdobeInverted, kYcck };

@@ -32,7 +32,8 @@ bool HorizontalPlaneVectorised();
 void HorizontalPlane(const std::int32_t* in, const int* first, const double* units, int taps, int targets,
                      double scale, float* out);
 // The same again over 32-bit integers, 8 lanes wide, where every target's whole sum is
-// below 2^31 and `taps` is 4 or 8. Each sum is exact, so the result is the other kernels'.
+// below 2^31 and `taps` is 4 or 8; also only where HorizontalPlaneVectorised(). Each sum is
+// exact, so the result is the other kernels' (HorizontalRowPortable's) to the bit.
 void HorizontalPlaneNarrow(const std::int32_t* in, const int* first, const std::int32_t* units, int taps,
                            int targets, double scale, float* out);
 

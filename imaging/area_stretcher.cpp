@@ -40,9 +40,6 @@ void PadTaps(const AxisWeights& xs, int taps, std::vector<int>& first, std::vect
 
 }  // namespace
 
-AreaStretcher::AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels)
-    : AreaStretcher(AxisWeights(srcWidth, dstWidth), AxisWeights(srcHeight, dstHeight), channels) {}
-
 AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, std::uint8_t* rounded)
     : AreaStretcher(std::move(xs), std::move(ys), channels, 1) {
   rounded_ = rounded;
@@ -62,8 +59,8 @@ AreaStretcher::AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, int w
   // Left unset: every target row is written once, when it closes. Clearing gigabytes of a
   // huge target first would hold up a stop for seconds.
   window_ = window > 0 && window < dstHeight ? window : dstHeight;
-  outSize_ = static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(window_) * c;
-  out_ = std::make_unique_for_overwrite<float[]>(outSize_);
+  out_ = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(dstWidth) *
+                                                 static_cast<std::size_t>(window_) * c);
 
   taps_ = std::min(xs_.maxCount(), srcWidth);
   PadTaps(xs_, taps_, tapFirst_, tapUnits_);
@@ -163,11 +160,6 @@ const float* AreaStretcher::row(int i) const {
   assert(i < firstOpen_ && i >= firstOpen_ - window_);
   return &out_[static_cast<std::size_t>(i % window_) * static_cast<std::size_t>(xs_.to()) *
                static_cast<std::size_t>(channels_)];
-}
-
-void AreaStretcher::RoundInto(std::uint8_t* out) const {
-  assert(window_ == ys_.to() && rounded_ == nullptr);
-  RoundRow(out_.get(), out, outSize_);
 }
 
 }  // namespace picresize::imaging

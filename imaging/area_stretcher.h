@@ -29,10 +29,9 @@ namespace picresize::imaging {
 
 class AreaStretcher {
  public:
-  // All sizes >= 1; dstWidth·dstHeight·channels must be allocatable.
-  AreaStretcher(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels);
-  // The same over given axes (see AxisWeights: a scaled decoder's partial last pixels),
-  // keeping only the last `window` closed target rows when 0 < window < the target's height.
+  // Over the two axes' weights (see AxisWeights: a scaled decoder's partial last pixels;
+  // every size >= 1), keeping only the last `window` closed target rows when
+  // 0 < window < the target's height.
   AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, int window = 0);
   // The same, rounding each target row to 8 bits into `rounded` (the whole target,
   // dstWidth·dstHeight·channels) as soon as it closes; no average is kept.
@@ -49,9 +48,8 @@ class AreaStretcher {
   const float* row(int i) const;
 
   // Without a window, once every row is in: the whole target, dstWidth·dstHeight·channels,
-  // as unrounded averages, and rounded to 8 bits.
+  // as unrounded averages.
   const float* result() const { return out_.get(); }
-  void RoundInto(std::uint8_t* out) const;
 
  private:
   void AddRowVerticalFirst(const std::uint8_t* row, int y);
@@ -80,7 +78,6 @@ class AreaStretcher {
   std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
   std::vector<double> sums_;     // horizontal first: the open target rows' sums (whole numbers)
   std::unique_ptr<float[]> out_;  // the kept target rows (row i in slot i % window_)
-  std::size_t outSize_ = 0;
   int window_ = 0;
   std::uint8_t* rounded_ = nullptr;
   int nextRow_ = 0;

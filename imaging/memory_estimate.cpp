@@ -168,7 +168,7 @@ std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int
   const U64 c = static_cast<U64>(channels);
   // `rowsAtOnce` source rows close at most ceil(rowsAtOnce · dh / sh) + 1 target rows.
   const U64 at = static_cast<U64>(rowsAtOnce);
-  const U64 kept = at == 0 ? dh : std::min(dh, (at * dh + sh - 1) / sh + 2);
+  const U64 kept = std::min(dh, (at * dh + sh - 1) / sh + 2);
   U64 bytes = dw * kept * c * sizeof(float) + AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
   // The order that AreaStretcher picks by the same costs: vertical first keeps the open target
   // rows at source width (at most ceil(dh / sh) + 1 of them), horizontal first one source

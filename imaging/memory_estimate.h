@@ -47,8 +47,8 @@ Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int heig
 
 // What the stretch from srcWidth × srcHeight to dstWidth × dstHeight with `channels`
 // interleaved samples allocates (AreaStretcher), its rounded result excluded: its averages
-// are kept for the target rows that `rowsAtOnce` source rows can close (1: each row is
-// rounded as it closes), or for the whole target when rowsAtOnce is 0.
+// are kept for the target rows that `rowsAtOnce` (>= 1) source rows can close (1: each row
+// is rounded as it closes).
 std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int channels,
                                   int rowsAtOnce);
 

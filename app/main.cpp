@@ -8,12 +8,12 @@
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
-#include "imaging/image_readers.h"
+#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
-#include "platform/qt_folder_chooser.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_pixel_metrics.h"
+#include "platform/qt/qt_folder_chooser.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_pixel_metrics.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

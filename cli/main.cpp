@@ -12,7 +12,7 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "cli/stop_signals.h"
-#include "imaging/image_readers.h"
+#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 

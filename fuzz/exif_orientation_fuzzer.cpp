@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/orientation.h"
+#include "imaging/decode/orientation.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/encoders.h"
-#include "imaging/image_readers.h"
-#include "imaging/picture_bytes.h"
+#include "imaging/encode/encoders.h"
+#include "imaging/decode/image_readers.h"
+#include "imaging/decode/picture_bytes.h"
 
 // Qt's readers get the limit that the programs set at start-up, as in a batch.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

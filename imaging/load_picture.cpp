@@ -1,16 +1,16 @@
 #include <new>
 
-#include "imaging/area_stretcher.h"
+#include "imaging/resample/area_stretcher.h"
 #include "imaging/failures.h"
-#include "imaging/file_bytes.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/file_bytes.h"
+#include "imaging/decode/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/memory_estimate.h"
-#include "imaging/picture_file.h"
-#include "imaging/picture_bytes.h"
+#include "imaging/decode/picture_file.h"
+#include "imaging/decode/picture_bytes.h"
 #include "imaging/picture_io.h"
-#include "imaging/picture_kind.h"
-#include "imaging/qt_loader.h"
+#include "imaging/decode/picture_kind.h"
+#include "imaging/decode/qt_loader.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/encoders.h"
-#include "imaging/jpeg_decompressor.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/encode/encoders.h"
+#include "imaging/decode/jpeg_decompressor.h"
+#include "imaging/decode/jpeg_loader.h"
 #include "imaging/limits.h"
-#include "imaging/orientation.h"
-#include "imaging/picture_file.h"
-#include "imaging/picture_kind.h"
-#include "imaging/qt_loader.h"
+#include "imaging/decode/orientation.h"
+#include "imaging/decode/picture_file.h"
+#include "imaging/decode/picture_kind.h"
+#include "imaging/decode/qt_loader.h"
 
 namespace picresize::imaging {
 

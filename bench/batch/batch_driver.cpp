@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/image_readers.h"
+#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "job/batch_commit.h"
 #include "job/batch_engine.h"

@@ -26,8 +26,8 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "imaging/file_bytes.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/file_bytes.h"
+#include "imaging/decode/jpeg_loader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #   bench/batch/fsync.sh [COUNT]        (default 300; ROUNDS=5, PHOTOS=15 by default)
 #
 # Builds the headless batch driver twice from the same tree: as shipped, and with
-# PICRESIZE_SYNC_BEFORE_RENAME defined (imaging/atomic_file.cpp then syncs each file before
+# PICRESIZE_SYNC_BEFORE_RENAME defined (imaging/encode/atomic_file.cpp then syncs each file before
 # it takes its name). Makes PHOTOS 12-megapixel photographs (bench/common/make-photos.sh)
 # and a source folder of COUNT pictures, each a hard link to one of them under its own
 # name (the files are in the page cache either way; what is measured is the batch), then

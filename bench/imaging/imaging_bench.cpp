@@ -18,8 +18,8 @@
 
 #include <jpeglib.h>
 
-#include "imaging/file_bytes.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/file_bytes.h"
+#include "imaging/decode/jpeg_loader.h"
 #include "imaging/picture_io.h"
 
 using namespace picresize::imaging;

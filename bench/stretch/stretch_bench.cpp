@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/area_stretcher.h"
+#include "imaging/resample/area_stretcher.h"
 
 using picresize::imaging::AreaStretcher;
 using picresize::imaging::AxisWeights;

@@ -20,8 +20,8 @@
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
 #include "platform/posix_folder_service.h"
-#include "platform/qt_folder_chooser.h"
-#include "platform/qt_message_box.h"
+#include "platform/qt/qt_folder_chooser.h"
+#include "platform/qt/qt_message_box.h"
 #include "tests/fakes/fake_pixel_metrics.h"
 #include "when_open.h"
 

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt_folder_chooser.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_pixel_metrics.h"
+#include "platform/qt/qt_folder_chooser.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_pixel_metrics.h"
 #include "qt_application.h"
 #include "when_open.h"
 

@@ -14,8 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/qt_folder_chooser.h"
-#include "platform/qt_message_box.h"
+#include "platform/qt/qt_folder_chooser.h"
+#include "platform/qt/qt_message_box.h"
 #include "qt_application.h"
 #include "when_open.h"
 

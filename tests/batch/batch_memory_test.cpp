@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "imaging/memory_estimate.h"
-#include "imaging/picture_file.h"
+#include "imaging/decode/picture_file.h"
 #include "job/batch_engine.h"
 #include "tests/batch/core_application.h"
 

@@ -1,6 +1,6 @@
 // WriteFileAtomically over real files: what becomes of an earlier file, and what a write
 // that dies part-way leaves behind. Each case runs with both kinds of temporary file.
-#include "imaging/atomic_file.h"
+#include "imaging/encode/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

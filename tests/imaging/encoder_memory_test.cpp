@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "platform/failure.h"
 #include "test_pictures.h"
 

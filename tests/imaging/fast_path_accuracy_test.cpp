@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/jpeg_loader.h"
 #include "imaging/picture_io.h"
-#include "imaging/sharp_content.h"
+#include "imaging/resample/sharp_content.h"
 #include "test_pictures.h"
 
 namespace picresize::testing {

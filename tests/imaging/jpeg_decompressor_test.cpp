@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imaging/jpeg_decompressor.h"
+#include "imaging/decode/jpeg_decompressor.h"
 
 namespace picresize::testing {
 namespace {

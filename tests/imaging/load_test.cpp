@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "imaging/image_readers.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/image_readers.h"
+#include "imaging/decode/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"

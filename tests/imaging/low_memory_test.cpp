@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "imaging/picture_bytes.h"
+#include "imaging/decode/picture_bytes.h"
 #include "imaging/picture_io.h"
 #include "platform/failure.h"
 #include "test_pictures.h"

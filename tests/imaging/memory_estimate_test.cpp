@@ -15,7 +15,7 @@
 #include <string>
 
 #include "imaging/memory_estimate.h"
-#include "imaging/picture_file.h"
+#include "imaging/decode/picture_file.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/orientation.h"
+#include "imaging/decode/orientation.h"
 
 namespace picresize::testing {
 namespace {

@@ -1,7 +1,7 @@
 // SavePic: the pointer on every way out, and the error report exactly as the window shows it.
 #include <gtest/gtest.h>
 
-#include "imaging/save_pic.h"
+#include "imaging/encode/save_pic.h"
 #include "platform/failure.h"
 #include "test_pictures.h"
 #include "tests/fakes/fake_busy_pointer.h"

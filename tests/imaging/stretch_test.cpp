@@ -7,9 +7,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "imaging/area_stretcher.h"
-#include "imaging/area_weights.h"
-#include "imaging/stretch_kernels.h"
+#include "imaging/resample/area_stretcher.h"
+#include "imaging/resample/area_weights.h"
+#include "imaging/resample/stretch_kernels.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"
 

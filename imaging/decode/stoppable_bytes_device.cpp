@@ -1,4 +1,4 @@
-#include "imaging/stoppable_bytes_device.h"
+#include "imaging/decode/stoppable_bytes_device.h"
 
 #include <algorithm>
 #include <cstring>

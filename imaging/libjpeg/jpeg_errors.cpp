@@ -1,4 +1,4 @@
-#include "imaging/jpeg_errors.h"
+#include "imaging/libjpeg/jpeg_errors.h"
 
 #include <jerror.h>
 

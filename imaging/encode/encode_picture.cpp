@@ -1,7 +1,7 @@
 #include <new>
 
-#include "imaging/atomic_file.h"
-#include "imaging/encoders.h"
+#include "imaging/encode/atomic_file.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/picture_io.h"
 #include "imaging/stop_asked.h"

@@ -1,4 +1,4 @@
-#include "imaging/orientation.h"
+#include "imaging/decode/orientation.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "imaging/stretch_kernels.h"
+#include "imaging/resample/stretch_kernels.h"
 
 #include <immintrin.h>
 

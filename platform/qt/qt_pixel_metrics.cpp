@@ -1,4 +1,4 @@
-#include "platform/qt_pixel_metrics.h"
+#include "platform/qt/qt_pixel_metrics.h"
 
 #include <QGuiApplication>
 #include <QScreen>

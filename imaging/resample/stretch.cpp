@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "imaging/area_stretcher.h"
+#include "imaging/resample/area_stretcher.h"
 #include "imaging/picture_io.h"
 
 namespace picresize::imaging {

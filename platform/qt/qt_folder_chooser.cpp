@@ -1,4 +1,4 @@
-#include "platform/qt_folder_chooser.h"
+#include "platform/qt/qt_folder_chooser.h"
 
 #include <QFileDialog>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "imaging/qt_loader.h"
+#include "imaging/decode/qt_loader.h"
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -15,7 +15,7 @@
 #include "imaging/icc.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
-#include "imaging/stoppable_bytes_device.h"
+#include "imaging/decode/stoppable_bytes_device.h"
 
 namespace picresize::imaging {
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/jpeg_errors.h"
+#include "imaging/libjpeg/jpeg_errors.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
-#include "imaging/palette.h"
+#include "imaging/encode/palette.h"
 
 namespace picresize::imaging {
 

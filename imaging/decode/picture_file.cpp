@@ -1,4 +1,4 @@
-#include "imaging/picture_file.h"
+#include "imaging/decode/picture_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "imaging/atomic_file.h"
+#include "imaging/encode/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

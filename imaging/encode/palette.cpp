@@ -1,4 +1,4 @@
-#include "imaging/palette.h"
+#include "imaging/encode/palette.h"
 
 #include <gif_lib.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/jpeg_errors.h"
+#include "imaging/libjpeg/jpeg_errors.h"
 #include "imaging/picture_io.h"
 
 namespace picresize::imaging {

@@ -1,6 +1,6 @@
-#include "imaging/file_bytes.h"
+#include "imaging/decode/file_bytes.h"
 
-#include "imaging/picture_file.h"
+#include "imaging/decode/picture_file.h"
 
 namespace picresize::imaging {
 

@@ -1,4 +1,4 @@
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 
 namespace picresize::imaging {

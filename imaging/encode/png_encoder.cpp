@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
 

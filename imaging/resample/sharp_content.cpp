@@ -1,4 +1,4 @@
-#include "imaging/sharp_content.h"
+#include "imaging/resample/sharp_content.h"
 
 namespace picresize::imaging {
 

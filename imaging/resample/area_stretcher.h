@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/area_weights.h"
+#include "imaging/resample/area_weights.h"
 
 namespace picresize::imaging {
 

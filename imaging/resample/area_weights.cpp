@@ -1,4 +1,4 @@
-#include "imaging/area_weights.h"
+#include "imaging/resample/area_weights.h"
 
 #include <algorithm>
 #include <cassert>

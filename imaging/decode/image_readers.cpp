@@ -1,4 +1,4 @@
-#include "imaging/image_readers.h"
+#include "imaging/decode/image_readers.h"
 
 #include <QImageReader>
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "imaging/encoders.h"
+#include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/palette.h"
+#include "imaging/encode/palette.h"
 
 namespace picresize::imaging {
 

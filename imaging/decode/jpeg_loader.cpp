@@ -1,18 +1,21 @@
-#include "imaging/jpeg_loader.h"
+#include "imaging/decode/jpeg_loader.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 
-#include "imaging/area_stretcher.h"
-#include "imaging/colour.h"
+#include "imaging/decode/colour.h"
+#include "imaging/decode/jpeg_decompressor.h"
+#include "imaging/decode/orientation.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/jpeg_decompressor.h"
 #include "imaging/limits.h"
-#include "imaging/orientation.h"
-#include "imaging/sharp_content.h"
-#include "imaging/stretch_kernels.h"
+// The fast path averages the decoder's rows as they come, so no decoded picture is ever
+// whole in memory: this is the one place where decode/ reaches into resample/, and nothing
+// in resample/ or encode/ reaches back into decode/.
+#include "imaging/resample/area_stretcher.h"
+#include "imaging/resample/sharp_content.h"
+#include "imaging/resample/stretch_kernels.h"
 
 // After jpeglib.h (through jpeg_decompressor.h), which it needs.
 #include <jerror.h>

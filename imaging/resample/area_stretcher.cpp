@@ -1,10 +1,10 @@
-#include "imaging/area_stretcher.h"
+#include "imaging/resample/area_stretcher.h"
 
 #include <algorithm>
 #include <cassert>
 #include <utility>
 
-#include "imaging/stretch_kernels.h"
+#include "imaging/resample/stretch_kernels.h"
 
 namespace picresize::imaging {
 

@@ -1,4 +1,4 @@
-#include "imaging/save_pic.h"
+#include "imaging/encode/save_pic.h"
 
 #include "imaging/picture_io.h"
 

@@ -1,11 +1,11 @@
-#include "imaging/jpeg_decompressor.h"
+#include "imaging/decode/jpeg_decompressor.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "imaging/limits.h"
-#include "imaging/orientation.h"
+#include "imaging/decode/orientation.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {

@@ -69,8 +69,9 @@ void FrmProcess::cmdProcess_Click() {
   const FrmProcessControls& c = controls_;
   const job::SettingsTexts texts{c.txbSource->text(), c.txbDest->text(), c.txbWidth->text(),
                                  c.txbHeight->text()};
+  // The window saves every picture as a JPEG.
   const job::SettingsCheck check =
-      job::CheckSettings(texts, static_cast<std::int64_t>(pictureList_.list().size()));
+      job::CheckSettings(texts, static_cast<std::int64_t>(pictureList_.list().size()), ".jpg");
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
     services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
     return;

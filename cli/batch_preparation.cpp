@@ -25,7 +25,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
   // size is told at once, not after the walk of a large tree.
-  job::SettingsCheck check = job::CheckSettings(texts, 1);
+  job::SettingsCheck check = job::CheckSettings(texts, 1, options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) return refusal->prompt;
 
   std::vector<std::string> paths;
@@ -40,7 +40,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
     paths = std::move(found.value());
   }
 
-  check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()));
+  check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
     return options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt;
   }

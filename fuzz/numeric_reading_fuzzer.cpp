@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 #include "imaging/picture_io.h"
@@ -38,12 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReading(width);
   CheckReading(height);
 
-  const job::SettingsCheck check = job::CheckSettings({QStringLiteral("/a"), QStringLiteral("/b"), width, height}, 1);
-  if (const auto* settings = std::get_if<job::BatchSettings>(&check)) {
-    const int canvasWidth = imaging::CanvasWidth(settings->W);
-    if (canvasWidth != imaging::RoundHalfEven(settings->W)) __builtin_trap();
-    if (canvasWidth < 1 || canvasWidth > 65535 || settings->H < 1 || settings->H > 65535) __builtin_trap();
-    if (static_cast<double>(canvasWidth) * settings->H > 100'000'000) __builtin_trap();
+  for (const auto& [type, side] : {std::pair{".jpg", 65500}, std::pair{".png", 65535}}) {
+    const job::SettingsCheck check =
+        job::CheckSettings({QStringLiteral("/a"), QStringLiteral("/b"), width, height}, 1, type);
+    if (const auto* settings = std::get_if<job::BatchSettings>(&check)) {
+      const int canvasWidth = imaging::CanvasWidth(settings->W);
+      if (canvasWidth != imaging::RoundHalfEven(settings->W)) __builtin_trap();
+      if (canvasWidth < 1 || canvasWidth > side || settings->H < 1 || settings->H > side) __builtin_trap();
+      if (static_cast<double>(canvasWidth) * settings->H > 100'000'000) __builtin_trap();
+    }
   }
   return 0;
 }

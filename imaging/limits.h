@@ -5,11 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace picresize::imaging {
 
-// A side of a picture, read or written: the JPEG format's own limit.
+// A side of a picture, read or written: the largest that the JPEG format's 16-bit fields hold.
 inline constexpr std::int64_t kMaxSide = 65535;
+
+// The largest side that libjpeg writes (its JPEG_MAX_DIMENSION): a JPEG save of a wider or
+// taller picture fails whatever its memory. GIF's fields are 16-bit (kMaxSide); the PNG,
+// TIFF and BMP encoders write 65535 × 1525 (measured), so kMaxSide binds them too.
+inline constexpr std::int64_t kMaxJpegSide = 65500;
+
+// The largest side of a picture saved as `picType` (".jpg", ".png", …).
+constexpr std::int64_t MaxSavedSide(std::string_view picType) {
+  return picType == ".jpg" ? kMaxJpegSide : kMaxSide;
+}
 
 // Pixels of a source picture: 2^28 (a 16384 × 16384 square, or a 200 MP phone photo).
 // A full decode of that many is 768 MiB of RGB.

@@ -1,6 +1,6 @@
 // The texts that the settings check and discovery show, exactly as the user sees them.
 //
-// The four settings messages end with the full-width exclamation mark U+FF01; the folder
+// The settings messages end with the full-width exclamation mark U+FF01; the folder
 // message's colon is the full-width U+FF1A. Constants only; any thread.
 #pragma once
 
@@ -14,6 +14,8 @@ inline const QString kMsgSelectSourceFolder = QStringLiteral("请选择图片文
 inline const QString kMsgSelectDestFolder = QStringLiteral("请选择保存文件夹！");
 inline const QString kMsgEnterWidth = QStringLiteral("请输入处理后图片宽度！");
 inline const QString kMsgEnterHeight = QStringLiteral("请输入处理后图片高度！");
+// Both sides fine, their product above the cap on one picture's pixels; shown as the four.
+inline const QString kMsgTooManyPixels = QStringLiteral("处理后图片不能超过 100,000,000 像素！");
 
 // Shown with style 0 and no title when the settings pass but the list is empty.
 inline const QString kMsgNoPictures = QStringLiteral("文件夹中没有找到 .jpg 图片文件");

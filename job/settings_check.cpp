@@ -2,22 +2,22 @@
 
 #include <limits>
 
-#include "job/messages.h"
+#include "imaging/limits.h"
 #include "imaging/round_half_even.h"
+#include "job/messages.h"
 #include "job/numeric_reading.h"
 #include "platform/message_box.h"
 
 namespace picresize::job {
 namespace {
 
-// A picture side beyond this cannot be written as a JPEG.
-constexpr double kMaxSide = 65535;
-// Larger canvases would take gigabytes for one picture.
+// Larger canvases would take gigabytes for one picture (kMsgTooManyPixels names it).
 constexpr double kMaxPixels = 100'000'000;
 
 }  // namespace
 
-SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount) {
+SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount, std::string_view saveType) {
+  const auto maxSide = static_cast<double>(imaging::MaxSavedSide(saveType));
   const std::optional<double> W = ReadNumber(texts.width);
 
   std::int32_t H = 0;
@@ -37,14 +37,15 @@ SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount) 
   // The canvas is the width rounded half to even: below one pixel there is no picture.
   const double canvasWidth = W ? imaging::RoundHalfEven(*W) : 0;
   const bool widthOk = W && *W > 0 && !texts.width.isEmpty() && canvasWidth >= 1 &&
-                       canvasWidth <= kMaxSide;
+                       canvasWidth <= maxSide;
   if (!widthOk) pending = &kMsgEnterWidth;
 
-  bool heightOk = H > 0 && !texts.height.isEmpty() && H <= kMaxSide;
-  // The area only means something once the width is usable; a bad width keeps its own
-  // message unless the height is bad by itself.
-  if (heightOk && widthOk && canvasWidth * H > kMaxPixels) heightOk = false;
+  const bool heightOk = H > 0 && !texts.height.isEmpty() && H <= maxSide;
   if (!heightOk) pending = &kMsgEnterHeight;
+
+  // The area only means something once both sides are usable; a bad side keeps its own
+  // message.
+  if (widthOk && heightOk && canvasWidth * H > kMaxPixels) pending = &kMsgTooManyPixels;
 
   if (pending) return SettingsRefusal{*pending, kStyleInformation, kMsgTitle};
   if (listCount < 1) return SettingsRefusal{kMsgNoPictures, kStyleOkOnly, std::nullopt};

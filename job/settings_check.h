@@ -2,12 +2,16 @@
 //
 // CheckSettings() reads the four texts and the list's entry count and either passes with
 // the target width W (unrounded) and height H, or refuses with exactly one message to show.
-// It changes nothing itself. Pure function; any thread.
+// Beyond the sizes that give a picture at all, it refuses what the save type cannot write
+// (a side above its own limit: the width or height message) and a target above 100,000,000
+// pixels (a message of its own, tested after the height), so that no batch starts only to
+// fail every entry. It changes nothing itself. Pure function; any thread.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace picresize::job {
@@ -32,6 +36,7 @@ struct SettingsRefusal {
 
 using SettingsCheck = std::variant<BatchSettings, SettingsRefusal>;
 
-SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount);
+// `saveType` is what the batch saves (".jpg", ".png", …).
+SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount, std::string_view saveType);
 
 }  // namespace picresize::job

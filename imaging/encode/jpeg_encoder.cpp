@@ -9,6 +9,7 @@
 #include "imaging/failures.h"
 #include "imaging/icc.h"
 #include "imaging/libjpeg/jpeg_errors.h"
+#include "imaging/limits.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
@@ -117,7 +118,7 @@ Status WritePlanes(jpeg_compress_struct& ci, const Picture& pict, const std::ato
 Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
   const bool planes = WellFormedPlanes(pict);
   if (!planes && !WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
-  if (pict.width > 65535 || pict.height > 65535) return EncoderFailure("图片超过 JPEG 的尺寸上限");
+  if (pict.width > kMaxJpegSide || pict.height > kMaxJpegSide) return EncoderFailure("图片超过 JPEG 的尺寸上限");
   try {
     JpegCompressor c;
     jpeg_compress_struct& ci = c.info();

@@ -25,6 +25,7 @@ constexpr char16_t kDest[] = u"请选择保存文件夹\uFF01";
 constexpr char16_t kWidth[] = u"请输入处理后图片宽度\uFF01";
 constexpr char16_t kHeight[] = u"请输入处理后图片高度\uFF01";
 constexpr char16_t kNone[] = u"文件夹中没有找到 .jpg 图片文件";
+constexpr char16_t kPixels[] = u"处理后图片不能超过 100,000,000 像素\uFF01";
 
 const CheckCase kCases[] = {
     {"Defaults", u"S", u"D", u"300", u"400", true, nullptr, 300, 400},
@@ -44,9 +45,12 @@ const CheckCase kCases[] = {
     {"EmptyList", u"S", u"D", u"300", u"400", false, kNone},
     // Sizes that cannot give a picture.
     {"WidthRoundsToNoPixel", u"S", u"D", u"0.3", u"400", true, kWidth},
-    {"WidthBeyondJpeg", u"S", u"D", u"65536", u"400", true, kWidth},
-    {"HeightBeyondJpeg", u"S", u"D", u"300", u"65536", true, kHeight},
-    {"TooManyPixels", u"S", u"D", u"10000", u"10001", true, kHeight},
+    {"LargestJpegWidth", u"S", u"D", u"65500", u"400", true, nullptr, 65500, 400},
+    {"WidthBeyondJpeg", u"S", u"D", u"65501", u"400", true, kWidth},
+    {"HeightBeyondJpeg", u"S", u"D", u"300", u"65501", true, kHeight},
+    {"TooManyPixels", u"S", u"D", u"10000", u"10001", true, kPixels},
+    {"TooManyPixelsOfFineSides", u"S", u"D", u"20000", u"20000", true, kPixels},
+    {"NoSourceAndTooManyPixels", nullptr, u"D", u"20000", u"20000", true, kPixels},
     {"WidthOutOfRealRange", u"S", u"D", u"1e400", u"400", true, kWidth},
     {"HeightOutOfIntRange", u"S", u"D", u"300", u"3e9", true, kHeight},
 };

@@ -174,6 +174,14 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
       // The last failing test's message, as in the window.
       {{QStringLiteral("-W"), QStringLiteral(""), QStringLiteral("-H"), QStringLiteral("x"), QString(), QString()},
        QStringLiteral("请输入处理后图片高度！")},
+      // What the save type cannot write is refused before any picture is decoded.
+      {{QStringLiteral("-W"), QStringLiteral("65501"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
+      {{QStringLiteral("-H"), QStringLiteral("65535"), QStringLiteral("-W"), QStringLiteral("1"), Src(), Out()},
+       QStringLiteral("请输入处理后图片高度！")},
+      {{QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("-W"), QStringLiteral("65536"), Src(), Out()},
+       QStringLiteral("请输入处理后图片宽度！")},
+      {{QStringLiteral("-W"), QStringLiteral("20000"), QStringLiteral("-H"), QStringLiteral("20000"), Src(), Out()},
+       QStringLiteral("处理后图片不能超过 100,000,000 像素！")},
       {{QString(), Out()}, QStringLiteral("请选择图片文件夹！")},
       {{Src(), QString()}, QStringLiteral("请选择保存文件夹！")},
       {{root_ + QStringLiteral("/gone"), Out()}, QStringLiteral("无法打开文件夹：") + root_ + QStringLiteral("/gone")},

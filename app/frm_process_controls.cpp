@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/check_value.h"
+#include "app/classic_frame.h"
 #include "app/control_table.h"
 #include "app/frm_process.h"
 #include "app/picture_list_view.h"
@@ -51,7 +52,7 @@ void FrmProcess::CreateControls() {
   c.chkSelectSubFolder =
       Place(new QCheckBox(kSubFolderCaption, this), "chkSelectSubFolder", t::chkSelectSubFolder, m);
   c.chkSelectSubFolder->setCheckState(ToQtCheckState(CheckValue::Unticked));
-  c.Frame1 = Place(new QGroupBox(kFrame1Caption, this), "Frame1", t::Frame1, m);
+  c.Frame1 = Place(new ClassicFrame(kFrame1Caption, this), "Frame1", t::Frame1, m);
   c.txbWidth = Place(MakeTextBox(this, kDefaultWidth, false), "txbWidth", t::txbWidth, m);
   c.txbHeight = Place(MakeTextBox(this, kDefaultHeight, false), "txbHeight", t::txbHeight, m);
   c.cmdProcess = Place(new QPushButton(kProcessCaption, this), "cmdProcess", t::cmdProcess, m);

@@ -36,6 +36,7 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const {
   const job::PictureEntry& entry = list_.at(static_cast<std::size_t>(index.row()));
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entry.text;
   if (role == Qt::ToolTipRole) return ToolTip(entry);
+  if (role == kPlainLineRole) return entry.path.empty();
   // What a screen reader says after the entry: the same reason, for those who cannot hover.
   if (role == Qt::AccessibleDescriptionRole && !entry.reason.isEmpty()) return entry.reason;
   return {};

@@ -22,6 +22,10 @@ class PictureListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
+  // True for a line that names no picture (the help), which no batch ever marks; an entry
+  // that names one will get "√ " or "× " in front.
+  static constexpr int kPlainLineRole = Qt::UserRole;
+
   using QAbstractListModel::QAbstractListModel;
 
   int rowCount(const QModelIndex& parent = {}) const override;

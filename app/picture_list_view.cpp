@@ -1,6 +1,7 @@
 #include "app/picture_list_view.h"
 
 #include <QEvent>
+#include <QStyle>
 #include <algorithm>
 #include <functional>
 #include <queue>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/entry_width_delegate.h"
+#include "app/picture_list_model.h"
 #include "job/batch_commit.h"
 
 namespace picresize::app {
@@ -33,6 +35,9 @@ PictureListView::PictureListView(QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setItemDelegate(widths_);
+  // Rows are never narrower than their text needs, except for a plain line whose blank
+  // margin on the right is cut, which must not elide the text that does show whole.
+  setTextElideMode(Qt::ElideNone);
 }
 
 void PictureListView::reset() {
@@ -80,14 +85,23 @@ void PictureListView::MeasureRows(int first, int last) {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   // A batch puts a mark and a blank in front of every path: the room is kept from the
-  // start, so that no commit has to lay the list out again.
+  // start, so that no commit has to lay the list out again. Lines that no batch marks (the
+  // help) get no such room, or six lines that fit would scroll sideways.
   const QFontMetrics metrics(option.font);
   const int mark = std::max(metrics.horizontalAdvance(job::kMarkOk + QLatin1Char(' ')),
                             metrics.horizontalAdvance(job::kMarkFailed + QLatin1Char(' ')));
+  // A line shows whole once its ink does: what the delegate keeps right of the text, and a
+  // full-width bracket's blank half at its end, need no scrolling to see.
+  const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   int widest = widths_->MinimumWidth();
   for (; !longest.empty(); longest.pop()) {
     const QModelIndex row = model()->index(longest.top().second, 0, rootIndex());
-    widest = std::max(widest, widths_->NaturalSize(option, row).width() + mark);
+    if (row.data(PictureListModel::kPlainLineRole).toBool()) {
+      const QRect ink = metrics.tightBoundingRect(row.data().toString());
+      widest = std::max(widest, textMargin + ink.x() + ink.width());
+    } else {
+      widest = std::max(widest, widths_->NaturalSize(option, row).width() + mark);
+    }
   }
   widths_->SetMinimumWidth(widest);
 }

@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -193,6 +194,42 @@ TEST_F(StartTest, ClosingSetsTheStopFlagAndIsNeverRefused) {
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(window->processState().blnStopProcess);
   EXPECT_FALSE(window->isVisible());
+}
+
+// The frame's top border is drawn where the frame starts, through the middle of its
+// caption, so the list, placed just below the frame's top, lies inside the drawn border.
+TEST_F(StartTest, FrameBorderIsDrawnAboveTheList) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QImage frame = c().Frame1->grab().toImage();
+  // Right of the caption, the first pixel down from the top that is not the background.
+  const int x = frame.width() - 4;
+  const QRgb background = frame.pixel(x, 0);
+  int border = -1;
+  for (int y = 0; y < frame.height() && border < 0; ++y) {
+    if (frame.pixel(x, y) != background) border = y;
+  }
+  ASSERT_GE(border, 0);
+  EXPECT_LE(c().Frame1->y() + border, c().lstPictureList->y());
+  // Through the caption's middle, as the classic frame draws it.
+  EXPECT_NEAR(border, c().Frame1->fontMetrics().height() / 2, 1);
+}
+
+// The six help lines show whole in the list at start, so it has no sideways scroll bar:
+// only entries that a batch will mark get room for the mark in front.
+TEST_F(StartTest, HelpLinesNeedNoSidewaysScrolling) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  QListView* list = c().lstPictureList;
+  const QFontMetrics font(list->font());
+  int widest = 0;  // the ink of the widest line
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QRect ink = font.tightBoundingRect(list->model()->index(row, 0).data().toString());
+    widest = std::max(widest, ink.x() + ink.width());
+  }
+  ASSERT_LT(widest, list->viewport()->width()) << "the help no longer fits the list's width";
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

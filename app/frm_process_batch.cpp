@@ -89,14 +89,16 @@ void FrmProcess::EnableBatchControls(bool enabled) {
 }
 
 void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result) {
-  // A closing window has stopped the engine, which then commits nothing more; and the list
-  // cannot change under a batch, since everything that rebuilds it is disabled.
-  if (state_.blnStopProcess || index >= pictureList_.list().size()) return;
+  // The list cannot change under a batch, since everything that rebuilds it is disabled.
+  // A closing window has stopped the engine, which still commits what its workers ended
+  // before they left, so that every picture written shows its mark; an entry given up on
+  // the way keeps its text, as one never started does.
+  if (result.stopped || index >= pictureList_.list().size()) return;
   const QString shown = pictureList_.list().at(index).text;
   pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok),
                        QString::fromStdString(result.reason));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
-  if (index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+  if (!state_.blnStopProcess && index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     Follow(*controls_.lstPictureList, pictureList_.index(static_cast<int>(index)));
   }
 }

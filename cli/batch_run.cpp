@@ -72,12 +72,14 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   if (ended_) return;
   if (result.ok) {
     ++done_;
+  } else if (result.stopped) {
+    ++givenUp_;
   } else {
     ++failed_;
   }
   const std::string& source = sources_.at(index);
   if (display_.json) {
-    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason}));
+    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped}));
   }
   if (!display_.quiet && (!result.ok || !result.reason.empty())) {
     ClearProgress();
@@ -99,7 +101,7 @@ void BatchRun::End(bool stopped) {
   }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
-    Write(out_, SummaryJson({sources_.size(), committed, done_, failed_, stopped}));
+    Write(out_, SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_}));
   }
   if (!display_.quiet) {
     const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");

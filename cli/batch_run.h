@@ -5,7 +5,9 @@
 // quiet. On a terminal the progress line is redrawn every 100 ms. At the end, the summary
 // (standard error, unless quiet; the JSON summary with --json), then `onEnd(status)`: 0
 // when every entry was done, 1 when some failed, 130 after Stop(). Stop() ends the batch as
-// closing the window does: no further entry, nothing partial, nothing reported after it.
+// closing the window does: no further entry and nothing partial; the entries that ended
+// before the workers left are reported first, in list order, so that every file written has
+// its line (see BatchEngine::Stop), and nothing is reported after the summary.
 // Main thread only, which must run the Qt event loop; `onEnd` is called from it, and the
 // run must not be destroyed from inside `onEnd`.
 #pragma once
@@ -61,6 +63,7 @@ class BatchRun {
   QElapsedTimer clock_;
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
+  std::size_t givenUp_ = 0;  // entries a stop gave up, reported ahead of a later one done
   bool progressShown_ = false;
   bool ended_ = false;
 };

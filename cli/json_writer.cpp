@@ -86,7 +86,7 @@ std::string EntryJson(const EntryRecord& entry) {
   AppendText(out, "source", entry.source);
   out += ',';
   AppendText(out, "output", entry.output);
-  out += entry.ok ? ",\"ok\":true," : ",\"ok\":false,";
+  out += entry.ok ? ",\"ok\":true," : entry.stopped ? ",\"ok\":false,\"stopped\":true," : ",\"ok\":false,";
   AppendText(out, "reason", entry.reason);
   out += "}\n";
   return out;
@@ -96,7 +96,8 @@ std::string SummaryJson(const SummaryRecord& summary) {
   return "{\"summary\":true,\"listed\":" + std::to_string(summary.listed) +
          ",\"handled\":" + std::to_string(summary.handled) + ",\"done\":" + std::to_string(summary.done) +
          ",\"failed\":" + std::to_string(summary.failed) +
-         ",\"stopped\":" + (summary.stopped ? "true" : "false") + "}\n";
+         ",\"stopped\":" + (summary.stopped ? "true" : "false") + ",\"given_up\":" + std::to_string(summary.givenUp) +
+         "}\n";
 }
 
 }  // namespace picresize::cli

@@ -1,7 +1,9 @@
 // The machine output of a batch: one JSON object a line.
 //
-// Every entry gives {"index", "source", "output", "ok", "reason"}; the last line is the
-// summary {"summary": true, "listed", "handled", "done", "failed", "stopped"}. Text fields
+// Every entry gives {"index", "source", "output", "ok", "reason"}, and "stopped": true when
+// a stop gave it up before a later entry ended; the last line is the summary
+// {"summary": true, "listed", "handled", "done", "failed", "stopped", "given_up"}, where
+// handled = done + failed and given_up counts the stopped entries reported. Text fields
 // are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
 // shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
 // "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
@@ -24,6 +26,7 @@ struct EntryRecord {
   std::string output;
   bool ok = false;
   std::string reason;
+  bool stopped = false;
 };
 
 struct SummaryRecord {
@@ -32,6 +35,7 @@ struct SummaryRecord {
   std::size_t done = 0;
   std::size_t failed = 0;
   bool stopped = false;
+  std::size_t givenUp = 0;
 };
 
 // One line each, "\n" included.

@@ -20,6 +20,9 @@ namespace {
 // limit the commits would never give the event loop back until the batch ends.
 constexpr std::chrono::milliseconds kDrainSlice{10};
 
+// The reason of an entry given up by a stop, committed ahead of a later one that ended.
+constexpr std::string_view kReasonStopped = "已中止，未保存";
+
 std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
   if (!job.share.empty()) return job.share;
   std::vector<std::size_t> all(job.paths.size());
@@ -58,7 +61,8 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       memory_(job_.memoryBudget) {}
 
 BatchEngine::~BatchEngine() {
-  Stop();
+  // The handlers' owner may be half gone by now: nothing more is committed.
+  StopWorkers();
   wakeup_.reset();
 }
 
@@ -84,6 +88,15 @@ Status BatchEngine::Start() {
 }
 
 void BatchEngine::Stop() {
+  StopWorkers();
+  // Inside a handler, the drain that runs it commits the rest once the handler returns.
+  if (draining_) return;
+  draining_ = true;
+  CommitAfterStop();
+  draining_ = false;
+}
+
+void BatchEngine::StopWorkers() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -92,6 +105,26 @@ void BatchEngine::Stop() {
   memory_.Cancel();
   room_.notify_all();
   JoinWorkers();
+}
+
+void BatchEngine::CommitAfterStop() {
+  // Called with draining_ set, so that a handler running an event loop of its own sees no
+  // nested commit.
+  if (!started_ || finished_) return;
+  // The workers have left: the slots are final and read without the lock from here on.
+  std::size_t end = committed_;
+  for (std::size_t position = committed_; position < slots_.size(); ++position) {
+    if (slots_[position].outcome != Outcome::kPending) end = position + 1;
+  }
+  while (committed_ < end) {
+    Slot& slot = slots_[committed_];
+    const std::size_t index = order_[committed_++];
+    EntryResult result;
+    result.ok = slot.outcome == Outcome::kOk;
+    result.stopped = slot.outcome == Outcome::kPending;
+    result.reason = result.stopped ? std::string(kReasonStopped) : std::move(slot.reason);
+    if (onCommit_) onCommit_(index, result);
+  }
 }
 
 bool BatchEngine::Running() const {
@@ -184,17 +217,17 @@ void BatchEngine::Drain() {
   const std::size_t count = order_.size();
   const auto sliceEnd = std::chrono::steady_clock::now() + kDrainSlice;
   bool done = false;
+  bool stopped = false;
+  bool sliceOver = false;
   for (;;) {
     std::size_t index = 0;
     EntryResult result;
-    if (std::chrono::steady_clock::now() >= sliceEnd) {
-      // The wake-up stays pending and comes back after the window's other events.
-      wakeup_->Signal();
-      break;
-    }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) break;
+      if (stopping_) {
+        stopped = true;
+        break;
+      }
       if (committed_ == count) {
         done = true;
         break;
@@ -204,12 +237,26 @@ void BatchEngine::Drain() {
         wakeupPending_ = false;
         break;
       }
+      if (std::chrono::steady_clock::now() >= sliceEnd) {
+        sliceOver = true;
+        break;
+      }
       index = order_[committed_++];
       result.ok = slot.outcome == Outcome::kOk;
       result.reason = std::move(slot.reason);
     }
     room_.notify_all();
     if (onCommit_) onCommit_(index, result);
+  }
+  // The wake-up stays pending and comes back after the window's other events.
+  if (sliceOver) wakeup_->Signal();
+  if (stopped) {
+    // The Stop() that this sees ran on this thread and has joined the workers. One from
+    // inside a handler above left the rest to this drain; any other has committed it
+    // already, and this finds nothing.
+    CommitAfterStop();
+    draining_ = false;
+    return;
   }
   if (!done || finished_) {
     draining_ = false;

@@ -21,14 +21,19 @@
 // Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
 // encode stops at its next check (every few rows, scans or reads of the file), and nothing
 // is saved after the stop; only a file write that has already begun completes, and a save
-// never leaves a partial or temporary file. It then joins the workers and returns; no
-// handler is called after it. The destructor stops a running batch.
+// never leaves a partial or temporary file. It then joins the workers and commits, still in
+// list order, every entry that ended before they left, up to the last of them: so every
+// file on disk has its entry. An entry before that one which was given up without a file
+// comes as `stopped` (never as failed); entries after it are not committed. onFinish() is
+// not called, and no handler is called once Stop() has returned. The destructor stops a
+// running batch too, but commits nothing more.
 //
 // Threads: construct, Start, Stop and destroy on the GUI thread. The handlers run there,
-// from its event loop, never inside Start or Stop. Stop() may be called from a handler,
-// and a handler may run a modal box (the summary); the engine must not be destroyed from
-// inside one of its handlers. Workers touch no widget, no list and no job state: those
-// belong to the handlers.
+// from its event loop or from inside Stop(), never inside Start. Stop() may be called from
+// a handler (or from an event loop that a handler runs, such as a modal box): the last
+// commits then follow when that handler returns, so that the handlers still see the entries
+// one after the other. The engine must not be destroyed from inside one of its handlers.
+// Workers touch no widget, no list and no job state: those belong to the handlers.
 #pragma once
 
 #include <atomic>
@@ -81,6 +86,9 @@ struct BatchJob {
 // warned of (empty when nothing). UTF-8, in the window's wording.
 struct EntryResult {
   bool ok = false;
+  // Given up by a stop, with no file written (ok is false); committed only ahead of a later
+  // entry that ended (see BatchEngine::Stop).
+  bool stopped = false;
   std::string reason;
 };
 
@@ -136,6 +144,11 @@ class BatchEngine {
   Outcome Handle(std::size_t index, std::string& reason) const;
   bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
   void Drain();
+  // Stops and joins the workers; after it, no slot changes.
+  void StopWorkers();
+  // After StopWorkers: commits what ended before the workers left (see Stop). GUI thread,
+  // with draining_ set.
+  void CommitAfterStop();
   void JoinWorkers();
 
   const BatchJob job_;

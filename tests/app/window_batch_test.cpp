@@ -462,7 +462,7 @@ TEST_F(BatchTest, TypingResizingScrollingAndClickingDuringABatchDisturbNothing) 
   for (const QString& name : Files(dest)) ExpectOutput(dest + "/" + name);
 }
 
-TEST_F(BatchTest, ClosingDuringABatchStopsItWithoutSummaryOrPartialFiles) {
+TEST_F(BatchTest, ClosingDuringABatchStopsItWithoutSummaryOrPartialFilesAndMarksEveryFileWritten) {
   constexpr int kCount = 30;
   constexpr unsigned kWorkers = 2;
   window->SetWorkers(kWorkers);
@@ -488,11 +488,16 @@ TEST_F(BatchTest, ClosingDuringABatchStopsItWithoutSummaryOrPartialFiles) {
   EXPECT_FALSE(runningAfterClose);
   EXPECT_TRUE(window->processState().blnStopProcess);
   EXPECT_TRUE(messageBox.shown.empty());
-  EXPECT_EQ(commits, 2);
+  // Every picture written before the workers left is marked, also those still being saved
+  // when the close came; the rest keep their paths.
   const QStringList entries = Entries();
   EXPECT_EQ(entries[0], kOk + paths[0]);
   EXPECT_EQ(entries[1], kOk + paths[1]);
-  EXPECT_EQ(entries.mid(2), paths.mid(2));
+  for (int i = 2; i < kCount; ++i) {
+    const bool there = written.count(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))) != 0;
+    EXPECT_EQ(entries[i], there ? kOk + paths[i] : paths[i]) << i;
+  }
+  EXPECT_EQ(commits, static_cast<int>(written.size()));
   EXPECT_EQ(Files(dest), written);
   // The committed pictures are there; beyond them only what was in flight, and every file
   // is whole: no temporary name, no partial picture.

@@ -9,11 +9,13 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -356,12 +358,15 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
 
-  // A stop in the handler ends the commits at once; a loop that merely quits lets the
-  // commit take what was ready, in order.
-  if (stopBy == StopBy::kStopInHandler) {
-    EXPECT_EQ(commits.size(), 1U);
-  }
+  // Every commit is a done entry, in list order. A stop commits every picture that its
+  // workers wrote before they left, so each file there is a committed entry; a destroyed
+  // engine commits nothing more.
   for (std::size_t i = 0; i < commits.size(); ++i) EXPECT_EQ(commits[i], std::make_pair(i, true));
+  if (stopBy == StopBy::kStopInHandler) {
+    std::set<std::string> committed;
+    for (const auto& commit : commits) committed.insert(Numbered("p", commit.first, ".jpg"));
+    EXPECT_EQ(Entries(dest_), committed);
+  }
   EXPECT_FALSE(finished);
   if (engine) {
     EXPECT_FALSE(engine->Running());
@@ -388,6 +393,147 @@ INSTANTIATE_TEST_SUITE_P(Stop, BatchEngineStopTest,
                          [](const auto& p) {
                            return std::to_string(p.param.first) + "_workers_" +
                                   (p.param.second == StopBy::kStopInHandler ? "stop" : "destroy");
+                         });
+
+// A stop with entries in flight: some loads are given up, a save that has begun completes
+// after the stop, and entries behind a given-up one have ended meanwhile. Every file on disk
+// must come back as a done entry, in list order, with the given-up ones ahead of it as
+// stopped (never failed); nothing after the last entry that ended is committed, and no
+// handler runs once Stop() has returned. Per entry, by list index:
+//   0 done before the stop      1 given up      2 saved after the stop (a write under way)
+//   3 done                      4 failed        5 given up      6 done      7 given up
+// Stopped from outside the handlers (a signal) or from inside the commit of entry 0 (the
+// window closing), whose later commits must wait until that handler has returned.
+enum class StopFrom { kOutside, kInsideAHandler };
+
+struct Commit {
+  std::size_t index;
+  bool ok, stopped;
+  bool operator==(const Commit&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Commit& c) {
+    return out << c.index << (c.ok ? " done" : c.stopped ? " stopped" : " failed");
+  }
+};
+
+class BatchEngineInFlightStopTest : public BatchFixture, public ::testing::WithParamInterface<StopFrom> {};
+
+TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGivenUpAsStopped) {
+  const StopFrom from = GetParam();
+  constexpr std::size_t kCount = 8;
+  const std::set<std::size_t> givenUp = {1, 5, 7};
+  constexpr std::size_t kSavedAfterStop = 2, kFails = 4;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < kCount; ++i) paths.push_back(root_ + "/src/p" + std::to_string(i) + ".jpg");
+  const auto indexOf = [&](const std::string& path) {
+    return static_cast<std::size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin());
+  };
+  const auto stem = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+
+  std::atomic<std::size_t> waitingLoads{0}, endedEarly{0};
+  std::atomic<bool> saveUnderWay{false};
+  // A hang guard only.
+  const auto untilStopped = [](const std::atomic<bool>* abandon) {
+    for (int i = 0; i < 12'000 && !abandon->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  const auto load = [&](const std::string& path, int width, int height,
+                        const imaging::LoadOptions& options) -> Result<imaging::Picture> {
+    const std::size_t index = indexOf(path);
+    if (givenUp.count(index)) {
+      ++waitingLoads;
+      untilStopped(options.abandon);
+      return Failure(failure_number::kUserInterrupt, "given up");
+    }
+    if (index == kFails) {
+      ++endedEarly;
+      return Failure(failure_number::kBadFileFormat, "broken");
+    }
+    imaging::Picture p;
+    p.width = width, p.height = height, p.channels = 3;
+    p.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 200);
+    return p;
+  };
+  const auto save = [&](const imaging::Picture& pict, const std::string& path, const SaveSettings& settings,
+                        const std::atomic<bool>* abandon) {
+    if (stem(path) == "p" + std::to_string(kSavedAfterStop) + ".jpg") {
+      saveUnderWay = true;
+      untilStopped(abandon);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still writing when Stop joins
+      return SavePicture(pict, path, settings, nullptr);
+    }
+    const Status saved = SavePicture(pict, path, settings, nullptr);
+    ++endedEarly;
+    return saved;
+  };
+  // Entries 3, 4 and 6 ended, 0 committed, the others in their load or save.
+  const auto allInFlight = [&] {
+    for (int i = 0; i < 12'000; ++i) {
+      if (waitingLoads.load() == givenUp.size() && saveUnderWay.load() && endedEarly.load() == 4) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+
+  std::vector<Commit> commits;
+  std::vector<std::string> events;  // commits and the stop, in the order they happened
+  bool finished = false;
+  QEventLoop loop;
+  std::unique_ptr<BatchEngine> engine;
+  engine = std::make_unique<BatchEngine>(
+      BatchJob{paths, dest_, kW, kH}, static_cast<unsigned>(kCount),
+      [&](std::size_t index, const EntryResult& r) {
+        commits.push_back({index, r.ok, r.stopped});
+        events.push_back(Numbered("+", index));
+        if (r.stopped) {
+          EXPECT_FALSE(r.reason.empty());
+        }
+        if (index == 0 && from == StopFrom::kInsideAHandler) {
+          EXPECT_TRUE(allInFlight());
+          engine->Stop();
+          events.push_back("stopped");
+        }
+        events.push_back(Numbered("-", index));
+        loop.quit();
+      },
+      [&] { finished = true; }, load, save);
+  ASSERT_TRUE(engine->Start().ok());
+  RunLoopGuarded(loop);  // entry 0's commit
+  if (from == StopFrom::kOutside) {
+    ASSERT_TRUE(allInFlight());
+    engine->Stop();
+    events.push_back("stopped");
+  }
+  const std::vector<std::string> eventsAtStop = events;
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(events, eventsAtStop) << "a handler ran after Stop() returned";
+
+  const std::vector<Commit> expected = {{0, true, false}, {1, false, true}, {2, true, false}, {3, true, false},
+                                        {4, false, false}, {5, false, true}, {6, true, false}};
+  EXPECT_EQ(commits, expected);
+  // From outside, the last commits run inside Stop(), before it returns; from inside the
+  // first commit, they follow once that handler has returned.
+  std::vector<std::string> expectedEvents = {"+0", "-0"};
+  if (from == StopFrom::kInsideAHandler) expectedEvents.insert(expectedEvents.begin() + 1, "stopped");
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    expectedEvents.push_back(Numbered("+", i));
+    expectedEvents.push_back(Numbered("-", i));
+  }
+  if (from == StopFrom::kOutside) expectedEvents.emplace_back("stopped");
+  EXPECT_EQ(events, expectedEvents);
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(engine->Running());
+  // Every file on disk is a done entry, and every done entry's file is there.
+  std::set<std::string> done;
+  for (const Commit& c : commits) {
+    if (c.ok) done.insert(Numbered("p", c.index, ".jpg"));
+  }
+  EXPECT_EQ(Entries(dest_), done);
+  for (const std::string& name : done) ExpectJpegOfTargetSize(dest_ + "/" + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, BatchEngineInFlightStopTest,
+                         ::testing::Values(StopFrom::kOutside, StopFrom::kInsideAHandler), [](const auto& p) {
+                           return std::string(p.param == StopFrom::kOutside ? "outside" : "inside_a_handler");
                          });
 
 // A load that is still running when the batch stops, and then ends with a good picture (as a

@@ -334,9 +334,13 @@ TEST_F(BatchProgram, EitherSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
     EXPECT_LT(summary.value("handled").toInt(), kPictures);
     const QStringList written = OutNames();
     EXPECT_LT(written.size(), kPictures);
+    // Every file written has its done line, and every done line its file.
+    QStringList reported;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-      EXPECT_TRUE(QFileInfo::exists(lines[i].value("output").toString())) << i;
+      EXPECT_TRUE(lines[i].value("ok").toBool()) << i;
+      reported << QFileInfo(lines[i].value("output").toString()).fileName();
     }
+    EXPECT_EQ(summary.value("done").toInt(), reported.size());
     // Nothing partial: no temporary file, and every file there is a whole picture.
     for (const QString& name : written) {
       EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
@@ -345,6 +349,7 @@ TEST_F(BatchProgram, EitherSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
       EXPECT_TRUE(loaded.value().warning.empty()) << name.toStdString();
       EXPECT_EQ(loaded.value().width, 2500);
     }
+    EXPECT_EQ(reported, written);
     // No later picture: what the run wrote is a prefix of the list, in list order.
     for (int i = 0; i < written.size(); ++i) {
       EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));

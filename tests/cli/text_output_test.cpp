@@ -115,8 +115,19 @@ TEST(EntryJson, EveryNameIsValidJsonAndRecoverableExactly) {
   }
 }
 
+// Only an entry that a stop gave up says so; a failed one does not.
+TEST(EntryJson, AStoppedEntrySaysSoAndAFailedOneDoesNot) {
+  const QJsonObject stopped = ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", false, "已中止，未保存", true}));
+  EXPECT_FALSE(stopped.value("ok").toBool(true));
+  EXPECT_TRUE(stopped.value("stopped").toBool());
+  const QJsonObject failed = ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", false, "broken"}));
+  EXPECT_FALSE(failed.contains("stopped"));
+  EXPECT_FALSE(ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", true, ""})).contains("stopped"));
+}
+
 TEST(SummaryJson, CarriesTheCounts) {
-  const QJsonObject o = ParsedLine(SummaryJson({10, 4, 3, 1, true}));
+  const QJsonObject o = ParsedLine(SummaryJson({10, 4, 3, 1, true, 2}));
+  EXPECT_EQ(o.value("given_up").toInt(-1), 2);
   EXPECT_TRUE(o.value("summary").toBool());
   EXPECT_EQ(o.value("listed").toInt(), 10);
   EXPECT_EQ(o.value("handled").toInt(), 4);

@@ -63,6 +63,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
   job.save = options.save;
   job.typeExtension = options.save.picType != ".jpg";
   job.failOnWarning = options.failOnWarning;
+  job.target = options.target;
   return prepared;
 }
 

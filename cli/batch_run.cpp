@@ -79,7 +79,8 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   }
   const std::string& source = sources_.at(index);
   if (display_.json) {
-    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped}));
+    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped,
+                           result.size.width, result.size.height}));
   }
   if (!display_.quiet && (!result.ok || !result.reason.empty())) {
     ClearProgress();

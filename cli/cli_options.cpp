@@ -86,6 +86,8 @@ QString HelpText() {
       "　或：picresize-batch [选项]... --list 列表文件 保存文件夹\n"
       "把图片文件夹中名字以 .jpg 结尾（不分大小写）的每张图片拉伸到同一宽度和高度\n"
       "（不保持比例），以原文件名保存到保存文件夹中，与 picresize 窗口的“处理图片”相同。\n"
+      "默认每张图片都正好是宽度 × 高度：横向的照片会被压扁到默认的 300 × 400 中；\n"
+      "要保持比例请用 --keep-aspect。\n"
       "\n"
       "  -W, --width=宽度            处理后图片宽度（像素，默认 300，可带小数）\n"
       "  -H, --height=高度           处理后图片高度（像素，默认 400）\n"
@@ -93,6 +95,11 @@ QString HelpText() {
       "  -j, --jobs=N                同时处理 N 张图片（默认每个处理器核心一张）\n"
       "      --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp；\n"
       "                                不是 .jpg 时，输出文件换用该类型的扩展名\n"
+      "      --keep-aspect           保持每张图片（按方向转正后）的比例：取放得进\n"
+      "                                宽度 × 高度的最大尺寸，每边至少 1 像素\n"
+      "      --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×\n"
+      "                                高度之内的图片保持原尺寸；单独用时每边取图片\n"
+      "                                与目标中较小的一个。图片仍会重新编码\n"
       "      --quality=Q             JPEG 质量，0 到 100（默认 80）\n"
       "      --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32\n"
       "      --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，\n"
@@ -142,13 +149,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption list(QStringLiteral("list"), {}, QStringLiteral("FILE"));
   const QCommandLineOption null(QStringList{QStringLiteral("0"), QStringLiteral("null")});
   const QCommandLineOption shard(QStringLiteral("shard"), {}, QStringLiteral("K/N"));
+  const QCommandLineOption keepAspect(QStringLiteral("keep-aspect"));
+  const QCommandLineOption shrinkOnly(QStringLiteral("shrink-only"));
   const QCommandLineOption json(QStringLiteral("json"));
   const QCommandLineOption failOn(QStringLiteral("fail-on"), {}, QStringLiteral("LEVEL"));
   const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringLiteral("version"));
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
-                     shard, json, failOn, quiet, help, version});
+                     shard, keepAspect, shrinkOnly, json, failOn, quiet, help, version});
 
   if (!parser.parse(args)) return ParserError(parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(), {}};
@@ -161,6 +170,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   options.recursive = parser.isSet(recursive);
   options.json = parser.isSet(json);
   options.quiet = parser.isSet(quiet);
+  options.target.keepAspect = parser.isSet(keepAspect);
+  options.target.shrinkOnly = parser.isSet(shrinkOnly);
 
   if (parser.isSet(jobs)) {
     const QString text = parser.values(jobs).constLast();

@@ -39,6 +39,7 @@ struct CliOptions {
   bool json = false;
   bool quiet = false;
   bool failOnWarning = true;
+  imaging::TargetPolicy target{};  // exact W × H unless --keep-aspect or --shrink-only
 };
 
 struct CliExit {

@@ -86,6 +86,11 @@ std::string EntryJson(const EntryRecord& entry) {
   AppendText(out, "source", entry.source);
   out += ',';
   AppendText(out, "output", entry.output);
+  if (entry.width > 0 && entry.height > 0) {
+    out += ",\"width\":" + std::to_string(entry.width) + ",\"height\":" + std::to_string(entry.height);
+  } else {
+    out += ",\"width\":null,\"height\":null";
+  }
   out += entry.ok ? ",\"ok\":true," : entry.stopped ? ",\"ok\":false,\"stopped\":true," : ",\"ok\":false,";
   AppendText(out, "reason", entry.reason);
   out += "}\n";

@@ -1,6 +1,7 @@
 // The machine output of a batch: one JSON object a line.
 //
-// Every entry gives {"index", "source", "output", "ok", "reason"}, and "stopped": true when
+// Every entry gives {"index", "source", "output", "width", "height", "ok", "reason"}, the
+// size being the written picture's (null when nothing was written), and "stopped": true when
 // a stop gave it up before a later entry ended; the last line is the summary
 // {"summary": true, "listed", "handled", "done", "failed", "stopped", "given_up"}, where
 // handled = done + failed and given_up counts the stopped entries reported. Text fields
@@ -27,6 +28,9 @@ struct EntryRecord {
   bool ok = false;
   std::string reason;
   bool stopped = false;
+  // The size of the picture written; 0 × 0 when nothing was.
+  int width = 0;
+  int height = 0;
 };
 
 struct SummaryRecord {

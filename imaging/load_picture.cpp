@@ -63,7 +63,10 @@ Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int 
   try {
     auto picture = DecodePicture(data, size, options);
     if (!picture) return picture.failure();
-    return StretchUnlessStopped(picture.value(), width, height, options);
+    // These readers decode whole first, so the target follows the picture as decoded.
+    const PixelSize target =
+        FitTarget({width, height}, {picture.value().width, picture.value().height}, options.target);
+    return StretchUnlessStopped(picture.value(), target.width, target.height, options);
   } catch (const std::bad_alloc&) {
     return TooLarge("内存不足");
   }
@@ -81,7 +84,7 @@ Result<Picture> LoadStretched(const std::string& path, int width, int height, co
   if (!file) return file.failure();
   if (options.reserveMemory) {
     // Only the header is in memory yet: the estimate is taken before the file's bytes are.
-    const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height, options.saveType);
+    const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height, options.saveType, options.target);
     if (!estimate) return estimate.failure();
     if (!options.reserveMemory(estimate.value().PeakBytes())) return Failure(failure_number::kOutOfMemory, "已停止");
   }

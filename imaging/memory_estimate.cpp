@@ -67,6 +67,7 @@ bool JpegHeaderWithin(const std::uint8_t* d, std::size_t n) {
 }
 
 // DecodeJpegStretched's memory for the header read into `dec`.
+// `width` × `height` is the target as shown.
 MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   jpeg_decompress_struct& ci = dec.info();
   MemoryEstimate e;
@@ -188,11 +189,14 @@ std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int
 }
 
 std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
-                                             int width, int height, const std::string& saveType) {
+                                             int width, int height, const std::string& saveType,
+                                             TargetPolicy policy) {
   const bool whole = headSize >= fileSize;
   // Only a picture that can be decoded goes on to be stretched and encoded.
   bool decodable = true;
   MemoryEstimate e;
+  // The box until the header tells the picture's size.
+  PixelSize target{width, height};
   const PictureKind kind = SniffPicture(head, headSize);
   if (kind == PictureKind::kUnknown) {
     if (!whole && headSize < 8) return std::nullopt;
@@ -203,7 +207,12 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
     try {
       JpegDecompressor dec(head, headSize);
       dec.ReadHeader();
-      e = JpegEstimate(dec, width, height);
+      const jpeg_decompress_struct& ci = dec.info();
+      const bool swap = SwapsSides(dec.Orientation());
+      const PixelSize shown = swap ? PixelSize{static_cast<int>(ci.image_height), static_cast<int>(ci.image_width)}
+                                   : PixelSize{static_cast<int>(ci.image_width), static_cast<int>(ci.image_height)};
+      target = FitTarget(target, shown, policy);
+      e = JpegEstimate(dec, target.width, target.height);
     } catch (const JpegError&) {
       // A header cut by the end of `head` reads on; a bad one fails the decode at once.
       if (!whole) return std::nullopt;
@@ -216,25 +225,29 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
     if (!whole && !claim.complete) return std::nullopt;
     // IHDR's bit depth follows its width and height.
     const bool deepPng = kind == PictureKind::kPng && headSize > 24 && head[24] == 16;
-    e = QtEstimate(kind, claim, deepPng, width, height);
+    if (claim.width <= kMaxSide && claim.height <= kMaxSide) {
+      target = FitTarget(target, {static_cast<int>(claim.width), static_cast<int>(claim.height)}, policy);
+    }
+    e = QtEstimate(kind, claim, deepPng, target.width, target.height);
     decodable = e.stretchBytes > 0;
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);
-  const bool fitted = Pixels(width, height) <= static_cast<U64>(kFittedTablesMaxPixels);
+  const bool fitted = Pixels(target.width, target.height) <= static_cast<U64>(kFittedTablesMaxPixels);
   const U64 encoder = saveType != ".jpg" ? kEncoderBytesPerPixel
                       : fitted           ? kJpegFittedEncoderBytesPerPixel
                                          : kJpegEncoderBytesPerPixel;
-  if (decodable) e.encodeBytes = WithOverhead(Pixels(width, height) * (3 + encoder));
+  if (decodable) e.encodeBytes = WithOverhead(Pixels(target.width, target.height) * (3 + encoder));
   return e;
 }
 
-Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType) {
+Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType,
+                                          TargetPolicy policy) {
   std::size_t want = kFirstHead;
   for (;;) {
     if (const Status read = file.ReadHead(want); !read) return read.failure();
     const std::vector<std::uint8_t>& head = file.head();
     const std::uint64_t size = file.whole() ? head.size() : std::max<std::uint64_t>(file.size(), head.size() + 1);
-    if (auto e = EstimateMemory(head.data(), head.size(), size, width, height, saveType)) return *e;
+    if (auto e = EstimateMemory(head.data(), head.size(), size, width, height, saveType, policy)) return *e;
     want = head.size() * kHeadGrowth;
   }
 }

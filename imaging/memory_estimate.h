@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/target_size.h"
 #include "platform/result.h"
 
 namespace picresize::imaging {
@@ -34,16 +35,19 @@ struct MemoryEstimate {
 };
 
 // The estimate for a picture whose first `headSize` bytes are `head`, of `fileSize` bytes in
-// all, stretched to width × height and saved as `saveType` (".jpg", …; any other text counts
-// the costliest encoder). Empty when `head` ends before the header does and more of the file
+// all, stretched to width × height (under `policy`, to FitTarget of that box and the size
+// that the header claims) and saved as `saveType` (".jpg", …; any other text counts the
+// costliest encoder). Empty when `head` ends before the header does and more of the file
 // is to come; with the whole file there is always an estimate (for a file that cannot be
 // decoded, what holding it costs).
 std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
-                                             int width, int height, const std::string& saveType = {});
+                                             int width, int height, const std::string& saveType = {},
+                                             TargetPolicy policy = {});
 
 // Reads as much of `file`'s start as the header needs (a few kilobytes as a rule; more when
 // it carries large metadata) and estimates from it. Fails only when the file cannot be read.
-Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType = {});
+Result<MemoryEstimate> EstimateFileMemory(PictureFile& file, int width, int height, const std::string& saveType = {},
+                                          TargetPolicy policy = {});
 
 // What the stretch from srcWidth × srcHeight to dstWidth × dstHeight with `channels`
 // interleaved samples allocates (AreaStretcher), its rounded result excluded: its averages

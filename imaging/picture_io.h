@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "imaging/picture.h"
+#include "imaging/target_size.h"
 #include "platform/result.h"
 
 namespace picresize::imaging {
@@ -41,13 +42,17 @@ struct LoadOptions {
   std::function<bool(std::uint64_t peakBytes)> reserveMemory;
   // What the result will be saved as (".jpg", …), for that estimate; empty: the costliest.
   std::string saveType;
+  // How LoadStretched's width × height becomes the picture's own target once its header (and
+  // its orientation) or its decoded size is known; exact by default, the window's rule.
+  TargetPolicy target{};
   // Called on the loading thread each time the load reads `abandon`: follows a long load,
   // or stops it at a known point.
   std::function<void()> progress;
 };
 
 // Load and stretch in one go, on the fast path (the decoder scales first where that keeps
-// the result within the quality bound). What the batch calls for every entry.
+// the result within the quality bound). What the batch calls for every entry. The result is
+// width × height, or, under options.target, FitTarget of that box and the picture as shown.
 Result<Picture> LoadStretched(const std::string& path, int width, int height,
                               const LoadOptions& options = {});
 

@@ -123,6 +123,7 @@ void BatchEngine::CommitAfterStop() {
     result.ok = slot.outcome == Outcome::kOk;
     result.stopped = slot.outcome == Outcome::kPending;
     result.reason = result.stopped ? std::string(kReasonStopped) : std::move(slot.reason);
+    result.size = slot.size;
     if (onCommit_) onCommit_(index, result);
   }
 }
@@ -150,26 +151,22 @@ void BatchEngine::Work() {
       position = next_++;
     }
 
-    Outcome outcome = Outcome::kFailed;
-    std::string reason;
+    Slot handled;
     try {
-      outcome = Handle(order_[position], reason);
+      handled.outcome = Handle(order_[position], handled);
     } catch (const std::bad_alloc&) {
       // A picture too large for the memory left fails alone: it is marked as failed, and
       // the batch goes on with the next one.
-      outcome = Outcome::kFailed;
-      reason = "内存不足";
+      handled = {Outcome::kFailed, "内存不足", {}};
     } catch (const std::exception& error) {
-      outcome = Outcome::kFailed;
-      reason = error.what();
+      handled = {Outcome::kFailed, error.what(), {}};
     }
-    if (outcome == Outcome::kPending) return;  // abandoned: the batch is stopping
+    if (handled.outcome == Outcome::kPending) return;  // abandoned: the batch is stopping
 
     bool post = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      slots_[position].outcome = outcome;
-      slots_[position].reason = std::move(reason);
+      slots_[position] = std::move(handled);
       // One wake-up at a time: the drain takes every entry that is ready when it runs.
       if (position == committed_ && !wakeupPending_) {
         wakeupPending_ = true;
@@ -180,11 +177,13 @@ void BatchEngine::Work() {
   }
 }
 
-BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason) const {
+BatchEngine::Outcome BatchEngine::Handle(std::size_t index, Slot& result) const {
+  std::string& reason = result.reason;
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
   options.saveType = job_.save.picType;
+  options.target = job_.target;
   // Held until the picture is saved: the estimate counts the save as well.
   MemoryBudget::Reservation memory;
   options.reserveMemory = [&](std::uint64_t bytes) {
@@ -206,6 +205,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, std::string& reason)
     return Outcome::kFailed;
   }
   reason = pict.value().warning;
+  result.size = {pict.value().width, pict.value().height};
   return Outcome::kOk;
 }
 
@@ -244,6 +244,7 @@ void BatchEngine::Drain() {
       index = order_[committed_++];
       result.ok = slot.outcome == Outcome::kOk;
       result.reason = std::move(slot.reason);
+      result.size = slot.size;
     }
     room_.notify_all();
     if (onCommit_) onCommit_(index, result);

@@ -1,7 +1,8 @@
 // BatchEngine: one batch run over a pool of worker threads, committed in list order.
 //
 // Workers take the entries in list order and, for each, load the picture stretched to
-// W × H and save it as a JPEG of quality 80 under its output name (see output_names.h).
+// W × H (or to the size that the job's target policy gives that picture) and save it as a
+// JPEG of quality 80 under its output name (see output_names.h).
 // The thread that made the engine (the GUI thread, which must run a Qt event loop) gets
 // the entries back strictly in list order through `onCommit(index, result)`, result.ok
 // meaning that the picture loaded AND its output was written; a picture that finishes early
@@ -80,6 +81,8 @@ struct BatchJob {
   std::vector<std::size_t> share{};
   // The memory that all workers together may reserve for their pictures (memory_budget.h).
   std::uint64_t memoryBudget = 0;  // 0: the default
+  // How W × H becomes each picture's own size (target_size.h); the window's is exact.
+  imaging::TargetPolicy target{};
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
@@ -90,6 +93,8 @@ struct EntryResult {
   // entry that ended (see BatchEngine::Stop).
   bool stopped = false;
   std::string reason;
+  // The size of the picture written; 0 × 0 when nothing was.
+  imaging::PixelSize size{};
 };
 
 // imaging::EncodePicture with `save`'s type and parameters.
@@ -137,11 +142,12 @@ class BatchEngine {
   struct Slot {
     Outcome outcome = Outcome::kPending;
     std::string reason;
+    imaging::PixelSize size{};
   };
 
   void Work();
   // Handles list entry `index`; kPending when abandoned because the batch is stopping.
-  Outcome Handle(std::size_t index, std::string& reason) const;
+  Outcome Handle(std::size_t index, Slot& result) const;
   bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
   void Drain();
   // Stops and joins the workers; after it, no slot changes.

@@ -330,8 +330,11 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     std::vector<std::uint8_t> icc = dec.IccProfile();
     // The stretch runs on the stored pixels; the small result is turned upright after.
     const bool swap = SwapsSides(orientation);
-    const int tw = swap ? height : width;
-    const int th = swap ? width : height;
+    const PixelSize shown = swap ? PixelSize{static_cast<int>(ci.image_height), static_cast<int>(ci.image_width)}
+                                 : PixelSize{static_cast<int>(ci.image_width), static_cast<int>(ci.image_height)};
+    const PixelSize target = FitTarget({width, height}, shown, options.target);
+    const int tw = swap ? target.height : target.width;
+    const int th = swap ? target.width : target.height;
     RefuseFractionalSampling(ci);
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);

@@ -24,7 +24,8 @@ inline constexpr double kDefaultJpegHeadroom = 3.0;
 
 Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options = {});
 
-// The picture stretched to width × height (as shown, i.e. after its orientation), through
+// The picture stretched to width × height (as shown, i.e. after its orientation; under
+// options.target, to FitTarget of that box and the size its header gives), through
 // libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes. A scaled
 // decode that looks drawn (see SharpContent) is done again at full scale, so that text and
 // diagrams come out as the exact area average of the full decode.

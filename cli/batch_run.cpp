@@ -16,22 +16,17 @@ namespace {
 constexpr int kProgressIntervalMs = 100;
 constexpr int kDefaultColumns = 80;
 
-int TerminalColumns(std::FILE* stream) {
+int TerminalColumns() {
   winsize size{};
-  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return kDefaultColumns;
-}
-
-void Write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
 }
 
 }  // namespace
 
-BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, std::FILE* out, std::FILE* err,
+BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& report,
                    std::function<void(int status)> onEnd)
-    : display_(display), out_(out), err_(err), onEnd_(std::move(onEnd)), sources_(batch.job.paths) {
+    : display_(display), report_(report), onEnd_(std::move(onEnd)), sources_(batch.job.paths) {
   handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
   if (!batch.nothingToDo) {
     engine_ = std::make_unique<job::BatchEngine>(
@@ -51,7 +46,10 @@ BatchRun::~BatchRun() {
 Status BatchRun::Start() {
   clock_.start();
   if (display_.progress) {
-    DrawProgress();
+    // From the event loop, where a lost report can end the run.
+    QTimer::singleShot(0, [this] {
+      if (!ended_) DrawProgress();
+    });
     progressTimer_.start();
   }
   if (!engine_) {
@@ -79,14 +77,21 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   }
   const std::string& source = sources_.at(index);
   if (display_.json) {
-    Write(out_, EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped,
+    report_.Out(EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped,
                            result.size.width, result.size.height}));
   }
   if (!display_.quiet && (!result.ok || !result.reason.empty())) {
     ClearProgress();
     const std::string prefix = kProgramName.toStdString() + "：" + source + "：";
-    Write(err_, prefix + (result.ok ? "警告：" : "") + result.reason + "\n");
+    report_.Err(prefix + (result.ok ? "警告：" : "") + result.reason + "\n");
   }
+  CheckReport();
+}
+
+void BatchRun::CheckReport() {
+  if (!report_.lost() || ended_) return;
+  if (engine_) engine_->Stop();
+  End(true);
 }
 
 void BatchRun::OnFinish() { End(false); }
@@ -97,35 +102,40 @@ void BatchRun::End(bool stopped) {
   progressTimer_.stop();
   if (display_.progress) {
     DrawProgress();
-    Write(err_, "\n");
+    report_.Err("\n");
     progressShown_ = false;
   }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
-    Write(out_, SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_}));
+    report_.Out(SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_}));
   }
   if (!display_.quiet) {
     const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");
     const QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2\n").arg(committed).arg(failed_);
-    Write(err_, line.toStdString());
+    report_.Err(line.toStdString());
   }
-  const int status = stopped ? kExitStopped : failed_ > 0 ? kExitSomeFailed : kExitDone;
+  // A run whose report was lost, before or in its summary, cannot be accounted for.
+  const int status = report_.lost() ? kExitSomeFailed
+                     : stopped      ? kExitStopped
+                     : failed_ > 0  ? kExitSomeFailed
+                                    : kExitDone;
   if (onEnd_) onEnd_(status);
 }
 
 void BatchRun::DrawProgress() {
   const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
-  const int columns = TerminalColumns(err_);
+  const int columns = TerminalColumns();
   // Appended, not "\r" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
   std::string line = "\r";
   line.append(ProgressLine(done_ + failed_, handled_, elapsed, columns)).append("\x1b[K");
-  Write(err_, line);
+  report_.Err(line);
   progressShown_ = true;
+  CheckReport();
 }
 
 void BatchRun::ClearProgress() {
   if (!progressShown_) return;
-  Write(err_, "\r\x1b[K");
+  report_.Err("\r\x1b[K");
   progressShown_ = false;
 }
 

@@ -8,19 +8,21 @@
 // closing the window does: no further entry and nothing partial; the entries that ended
 // before the workers left are reported first, in list order, so that every file written has
 // its line (see BatchEngine::Stop), and nothing is reported after the summary.
+// A report that cannot be written (ReportStreams) ends the batch the same way, at once,
+// with status 1 and nothing more written.
 // Main thread only, which must run the Qt event loop; `onEnd` is called from it, and the
 // run must not be destroyed from inside `onEnd`.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/batch_preparation.h"
+#include "cli/report_streams.h"
 #include "job/batch_engine.h"
 #include "platform/result.h"
 
@@ -35,8 +37,7 @@ struct RunDisplay {
 
 class BatchRun {
  public:
-  BatchRun(PreparedBatch batch, RunDisplay display, std::FILE* out, std::FILE* err,
-           std::function<void(int status)> onEnd);
+  BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& report, std::function<void(int status)> onEnd);
   ~BatchRun();
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
@@ -49,12 +50,13 @@ class BatchRun {
   void OnCommit(std::size_t index, const job::EntryResult& result);
   void OnFinish();
   void End(bool stopped);
+  // After a write: a lost report stops the batch.
+  void CheckReport();
   void DrawProgress();
   void ClearProgress();
 
   const RunDisplay display_;
-  std::FILE* const out_;
-  std::FILE* const err_;
+  ReportStreams& report_;
   std::function<void(int)> onEnd_;
   std::vector<std::string> sources_;
   std::size_t handled_ = 0;  // entries this run is to handle

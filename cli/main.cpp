@@ -1,5 +1,6 @@
 // picresize-batch: the window's batch on the command line, on the same engine, no window.
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/batch_preparation.h"
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/report_streams.h"
 #include "cli/stop_signals.h"
 #include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
@@ -21,26 +23,20 @@ namespace {
 using namespace picresize;
 using namespace picresize::cli;
 
-void Print(std::FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-  std::fflush(stream);
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[], ReportStreams& report) {
   // Before any thread exists, so that every thread inherits the blocked signals.
   StopSignals stopSignals;
   if (const Status blocked = stopSignals.Block(); !blocked) {
-    Print(stderr, ErrorLine(QString::fromStdString(blocked.failure().description)));
+    report.Err(Utf8(ErrorLine(QString::fromStdString(blocked.failure().description))));
     return kExitRefused;
   }
 
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const auto* exit = std::get_if<CliExit>(&parsed)) {
-    Print(stdout, exit->out);
-    Print(stderr, exit->err);
+    report.Out(Utf8(exit->out));
+    report.Err(Utf8(exit->err));
     return exit->status;
   }
   const CliOptions& options = std::get<CliOptions>(parsed);
@@ -57,7 +53,7 @@ int main(int argc, char* argv[]) {
   Preparation prepared = PrepareBatch(options, folders);
   stopSignals.AllowOnThisThread(false);
   if (const auto* refusal = std::get_if<QString>(&prepared)) {
-    Print(stderr, ErrorLine(*refusal));
+    report.Err(Utf8(ErrorLine(*refusal)));
     return kExitRefused;
   }
 
@@ -66,12 +62,26 @@ int main(int argc, char* argv[]) {
   display.quiet = options.quiet;
   display.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   display.workers = options.jobs;
-  BatchRun run(std::move(std::get<PreparedBatch>(prepared)), display, stdout, stderr,
+  BatchRun run(std::move(std::get<PreparedBatch>(prepared)), display, report,
                [](int status) { QCoreApplication::exit(status); });
   stopSignals.Watch([&run](int) { run.Stop(); });
   if (const Status started = run.Start(); !started) {
-    Print(stderr, ErrorLine(QString::fromStdString(started.failure().description)));
+    report.Err(Utf8(ErrorLine(QString::fromStdString(started.failure().description))));
     return kExitRefused;
   }
   return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // A reader that has gone away shows as EPIPE on the write, a lost report, not as death.
+  std::signal(SIGPIPE, SIG_IGN);
+  TakeClosedStandardDescriptors();
+  ReportStreams report(stdout, stderr);
+  const int status = Run(argc, argv, report);
+  // After the run and its threads are gone, as GNU's close_stdout: a report that did not
+  // reach its streams whole fails the run, help and version too; a refusal stays one.
+  if (!report.Close() && status != kExitRefused) return kExitSomeFailed;
+  return status;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include "imaging/picture_io.h"
 
@@ -353,6 +354,95 @@ TEST_F(BatchProgram, EitherSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
     // No later picture: what the run wrote is a prefix of the list, in list order.
     for (int i = 0; i < written.size(); ++i) {
       EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    }
+  }
+}
+
+// Where a run's standard output or standard error goes in the lost-report cases.
+enum class Sink { kPipe, kFull, kClosedPipe };
+
+struct SinkRun {
+  bool crashed = false;
+  int status = -1;
+  QByteArray err;  // when standard error is a pipe
+};
+
+SinkRun RunInto(const QStringList& args, Sink out, Sink err) {
+  QProcess process;
+  int closedPipe[2] = {-1, -1};
+  EXPECT_EQ(::pipe(closedPipe), 0);
+  ::close(closedPipe[0]);  // no reader: the first write meets EPIPE
+  const int writeEnd = closedPipe[1];
+  process.setChildProcessModifier([out, err, writeEnd] {
+    if (out == Sink::kClosedPipe) ::dup2(writeEnd, STDOUT_FILENO);
+    if (err == Sink::kClosedPipe) ::dup2(writeEnd, STDERR_FILENO);
+  });
+  if (out == Sink::kFull) process.setStandardOutputFile(QStringLiteral("/dev/full"));
+  if (err == Sink::kFull) process.setStandardErrorFile(QStringLiteral("/dev/full"));
+  process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
+  process.setArguments(args);
+  process.start();
+  EXPECT_TRUE(process.waitForStarted());
+  ::close(writeEnd);
+  EXPECT_TRUE(process.waitForFinished(120000));
+  return {process.exitStatus() == QProcess::CrashExit, process.exitCode(),
+          err == Sink::kPipe ? process.readAllStandardError() : QByteArray()};
+}
+
+TEST_F(BatchProgram, AReportThatCannotBeWrittenStopsTheBatchAndFailsTheRun) {
+  constexpr int kPictures = 20;
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    Jpeg(QStringLiteral("good/") + name);
+    // The first entry of this one fails, so standard error has a line to write at once.
+    if (i == 0) {
+      Garbage(QStringLiteral("bad/") + name);
+    } else {
+      Jpeg(QStringLiteral("bad/") + name);
+    }
+  }
+  const QString good = Src() + QStringLiteral("/good");
+  const QString bad = Src() + QStringLiteral("/bad");
+  const QStringList json{QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("1"), good, Out()};
+  const QStringList batch{QStringLiteral("-j"), QStringLiteral("1"), bad, Out()};
+  const struct {
+    const char* name;
+    QStringList args;
+    Sink out;
+    Sink err;
+    int status;
+    const char* told;  // on standard error, when it is a pipe
+    bool stops;        // the batch ends at the loss
+  } rows[] = {
+      {"JSON to a full disk", json, Sink::kFull, Sink::kPipe, 1, "磁盘已满：标准输出", true},
+      {"JSON to a pipe without a reader", json, Sink::kClosedPipe, Sink::kPipe, 1, "标准输出（Broken pipe）", true},
+      {"failures to a full disk", batch, Sink::kPipe, Sink::kFull, 1, nullptr, true},
+      {"failures to a pipe without a reader", batch, Sink::kPipe, Sink::kClosedPipe, 1, nullptr, true},
+      {"help to a full disk", {QStringLiteral("--help")}, Sink::kFull, Sink::kPipe, 1, "磁盘已满：标准输出", false},
+      {"version to a full disk", {QStringLiteral("--version")}, Sink::kFull, Sink::kPipe, 1, "磁盘已满：标准输出",
+       false},
+      // Nothing to write, nothing lost.
+      {"quiet, both full", {QStringLiteral("-q"), good, Out()}, Sink::kFull, Sink::kFull, 0, nullptr, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    const SinkRun ran = RunInto(row.args, row.out, row.err);
+    EXPECT_FALSE(ran.crashed);  // SIGPIPE is ignored
+    EXPECT_EQ(ran.status, row.status);
+    if (row.err == Sink::kPipe) {
+      const QString err = QString::fromUtf8(ran.err);
+      if (row.told) {
+        EXPECT_TRUE(err.contains(QString::fromUtf8(row.told))) << err.toStdString();
+      }
+      // Nothing after the loss: no summary for a run that cannot be accounted for.
+      EXPECT_FALSE(err.contains(QStringLiteral("本次共处理"))) << err.toStdString();
+    }
+    // A lost report stops the batch as a stop does: the pictures after it are never started.
+    if (row.stops) {
+      EXPECT_LT(OutNames().size(), kPictures / 2);
+    } else if (row.args.contains(good)) {
+      EXPECT_EQ(OutNames().size(), kPictures);
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "imaging/failures.h"
 
+#include <string_view>
+
 #include "platform/errno_failure.h"
 
 namespace picresize::imaging {
@@ -12,6 +14,13 @@ Failure BadPicture(const std::string& why) {
 
 Failure TooLarge(const std::string& why) {
   return {fn::kOutOfMemory, "图片太大：" + why};
+}
+
+bool RanOutOfMemory(const Failure& failure) {
+  constexpr std::string_view kWords = "内存不足";
+  const std::string_view text = failure.description;
+  return failure.number == fn::kOutOfMemory && text.size() >= kWords.size() &&
+         text.substr(text.size() - kWords.size()) == kWords;
 }
 
 Failure FromErrno(int error, bool writing, const std::string& what) {

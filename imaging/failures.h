@@ -14,6 +14,11 @@ Failure BadPicture(const std::string& why);
 // A picture too large for the limits of imaging/limits.h.
 Failure TooLarge(const std::string& why);
 
+// Whether `failure` is memory that ran out ("内存不足", alone or after "图片太大："), which
+// another try with more memory free may get past; the limits' refusals share its number
+// but not its words.
+bool RanOutOfMemory(const Failure& failure);
+
 // The failure of a system call on `path` that set `error` (an errno value), through the
 // one mapping of platform/errno_failure.h. `writing` picks the wording for a missing folder
 // (path not found) over a missing file.

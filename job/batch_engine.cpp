@@ -8,9 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "imaging/failures.h"
 #include "imaging/picture_io.h"
+#include "job/machine_fit.h"
 #include "job/output_names.h"
 #include "platform/picture_heap.h"
+#include "platform/process_share.h"
 
 namespace picresize::job {
 namespace {
@@ -38,10 +41,7 @@ Status SavePicture(const imaging::Picture& pict, const std::string& path, const 
                                 abandon);
 }
 
-unsigned BatchEngine::DefaultWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
+unsigned BatchEngine::DefaultWorkers() { return FitWorkers(ReadProcessShare()); }
 
 BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
                          Loader load, Saver save)
@@ -58,7 +58,7 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       save_(std::move(save)),
       wakeup_(std::make_unique<BatchWakeup>([this] { Drain(); })),
       slots_(order_.size()),
-      memory_(job_.memoryBudget) {}
+      memory_(job_.memoryBudget != 0 ? job_.memoryBudget : FitMemoryBudget(ReadProcessShare(), workers_)) {}
 
 BatchEngine::~BatchEngine() {
   // The handlers' owner may be half gone by now: nothing more is committed.
@@ -152,14 +152,17 @@ void BatchEngine::Work() {
     }
 
     Slot handled;
-    try {
-      handled.outcome = Handle(order_[position], handled);
-    } catch (const std::bad_alloc&) {
-      // A picture too large for the memory left fails alone: it is marked as failed, and
-      // the batch goes on with the next one.
-      handled = {Outcome::kFailed, "内存不足", {}};
-    } catch (const std::exception& error) {
-      handled = {Outcome::kFailed, error.what(), {}};
+    bool outOfMemory = false;
+    handled.outcome = Attempt(order_[position], false, handled, outOfMemory);
+    if (handled.outcome == Outcome::kFailed && outOfMemory && std::min<std::size_t>(workers_, count) > 1) {
+      // The memory may have run out for the pictures beside it (the estimates err, the
+      // allocator's arenas keep what others freed): once more alone, holding the whole
+      // budget, before it is called failed. Its place in the commit order waits for it.
+      MemoryBudget::Reservation whole = memory_.Reserve(std::max(memory_.LimitBytes(), memory_.LimitBytes() + 1));
+      if (!whole.held()) return;  // the batch is stopping
+      ReleaseFreedHeap();
+      handled = Slot{};
+      handled.outcome = Attempt(order_[position], true, handled, outOfMemory);
     }
     if (handled.outcome == Outcome::kPending) return;  // abandoned: the batch is stopping
 
@@ -177,16 +180,33 @@ void BatchEngine::Work() {
   }
 }
 
-BatchEngine::Outcome BatchEngine::Handle(std::size_t index, Slot& result) const {
+BatchEngine::Outcome BatchEngine::Attempt(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const {
+  outOfMemory = false;
+  try {
+    return Handle(index, alone, result, outOfMemory);
+  } catch (const std::bad_alloc&) {
+    // A picture too large for the memory left fails alone: it is marked as failed, and
+    // the batch goes on with the next one.
+    outOfMemory = true;
+    result = {Outcome::kFailed, "内存不足", {}};
+  } catch (const std::exception& error) {
+    result = {Outcome::kFailed, error.what(), {}};
+  }
+  return Outcome::kFailed;
+}
+
+BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const {
   std::string& reason = result.reason;
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
   options.saveType = job_.save.picType;
   options.target = job_.target;
-  // Held until the picture is saved: the estimate counts the save as well.
+  // Held until the picture is saved: the estimate counts the save as well. Alone, the
+  // caller holds the whole budget already.
   MemoryBudget::Reservation memory;
   options.reserveMemory = [&](std::uint64_t bytes) {
+    if (alone) return !Abandoned();
     memory = memory_.Reserve(bytes);
     return memory.held();
   };
@@ -196,12 +216,14 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, Slot& result) const 
   if (Abandoned()) return Outcome::kPending;
   if (!pict) {
     reason = pict.failure().description;
+    outOfMemory = imaging::RanOutOfMemory(pict.failure());
     return Outcome::kFailed;
   }
   const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;
     reason = saved.failure().description;
+    outOfMemory = imaging::RanOutOfMemory(saved.failure());
     return Outcome::kFailed;
   }
   reason = pict.value().warning;

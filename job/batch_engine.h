@@ -17,7 +17,8 @@
 // stopped has written little beyond what its list shows. Before a worker decodes a picture
 // it reserves the picture's estimated peak memory (its decode, stretch and save) from the
 // batch's memory budget, and waits while that is taken: all workers together stay within
-// the budget, and a picture that alone needs more runs alone.
+// the budget, and a picture that alone needs more runs alone. A picture that fails for want
+// of memory while other workers run is tried once more alone before it is called failed.
 //
 // Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
 // encode stops at its next check (every few rows, scans or reads of the file), and nothing
@@ -80,7 +81,7 @@ struct BatchJob {
   // The entries this run handles, ascending list indexes; empty means the whole list.
   std::vector<std::size_t> share{};
   // The memory that all workers together may reserve for their pictures (memory_budget.h).
-  std::uint64_t memoryBudget = 0;  // 0: the default
+  std::uint64_t memoryBudget = 0;  // 0: the default for the batch's workers (job/machine_fit.h)
   // How W × H becomes each picture's own size (target_size.h); the window's is exact.
   imaging::TargetPolicy target{};
 };
@@ -134,7 +135,7 @@ class BatchEngine {
   // The batch's memory budget, with what it has seen.
   const MemoryBudget& Memory() const { return memory_; }
 
-  // One per core.
+  // One per CPU that the process is given (job/machine_fit.h).
   static unsigned DefaultWorkers();
 
  private:
@@ -147,7 +148,11 @@ class BatchEngine {
 
   void Work();
   // Handles list entry `index`; kPending when abandoned because the batch is stopping.
-  Outcome Handle(std::size_t index, Slot& result) const;
+  // `alone`: the caller holds the whole memory budget, nothing more is reserved.
+  // `outOfMemory` tells a failure for want of memory.
+  Outcome Handle(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const;
+  // Handle, with what it throws turned into a failure.
+  Outcome Attempt(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const;
   bool Abandoned() const { return abandon_.load(std::memory_order_relaxed); }
   void Drain();
   // Stops and joins the workers; after it, no slot changes.

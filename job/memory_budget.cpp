@@ -1,17 +1,12 @@
 #include "job/memory_budget.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "job/machine_fit.h"
+#include "platform/process_share.h"
+
 namespace picresize::job {
-
-namespace {
-
-constexpr std::uint64_t kDefaultLimitBytes = std::uint64_t{2} << 30;
-
-}  // namespace
 
 MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
@@ -36,11 +31,8 @@ void MemoryBudget::Reservation::Release() {
 MemoryBudget::MemoryBudget(std::uint64_t limitBytes) : limit_(limitBytes == 0 ? DefaultBytes() : limitBytes) {}
 
 std::uint64_t MemoryBudget::DefaultBytes() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return kDefaultLimitBytes;
-  const std::uint64_t half = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
-  return std::min(kDefaultLimitBytes, std::max<std::uint64_t>(half, 1));
+  const ProcessShare share = ReadProcessShare();
+  return FitMemoryBudget(share, FitWorkers(share));
 }
 
 MemoryBudget::Reservation MemoryBudget::Reserve(std::uint64_t bytes) {

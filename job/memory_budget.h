@@ -69,7 +69,8 @@ class MemoryBudget {
   std::uint64_t LimitBytes() const { return limit_; }
   Accounting Snapshot() const;
 
-  // 2 GiB, or half the physical memory when that is less.
+  // FitMemoryBudget for the default workers: 2 GiB, or half the physical memory when that
+  // is less, and less under a cgroup memory limit or RLIMIT_AS (job/machine_fit.h).
   static std::uint64_t DefaultBytes();
 
  private:

@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,19 +66,24 @@ class BatchMemory : public ::testing::Test {
 
   struct Ran {
     std::vector<bool> ok;
+    std::vector<std::size_t> order;  // the committed indexes
+    std::vector<std::string> reasons;
     MemoryBudget::Accounting memory;
     MemoryBudget::Accounting atStop;  // just before the stop, when stopped
   };
   // Runs a batch to its end, or until `stopAfter` commits, on this thread's event loop. A
   // stop waits until at least `waitersAtStop` workers wait for memory.
-  Ran Run(BatchJob job, unsigned workers, std::size_t stopAfter = SIZE_MAX, unsigned waitersAtStop = 0) {
+  Ran Run(BatchJob job, unsigned workers, std::size_t stopAfter = SIZE_MAX, unsigned waitersAtStop = 0,
+          BatchEngine::Loader load = imaging::LoadStretched) {
     Ran ran;
     QEventLoop loop;
     BatchEngine* running = nullptr;
     BatchEngine engine(
         std::move(job), workers,
-        [&](std::size_t, const EntryResult& r) {
+        [&](std::size_t index, const EntryResult& r) {
           ran.ok.push_back(r.ok);
+          ran.order.push_back(index);
+          ran.reasons.push_back(r.reason);
           if (ran.ok.size() == stopAfter) {
             while (running->Memory().Snapshot().waiting < waitersAtStop) std::this_thread::yield();
             ran.atStop = running->Memory().Snapshot();
@@ -83,7 +91,7 @@ class BatchMemory : public ::testing::Test {
             loop.quit();
           }
         },
-        [&] { loop.quit(); });
+        [&] { loop.quit(); }, std::move(load));
     running = &engine;
     EXPECT_TRUE(engine.Start().ok());
     bool hung = false;
@@ -143,6 +151,87 @@ TEST_F(BatchMemory, AStopEndsTheWorkersWaitsForMemory) {
   EXPECT_EQ(ran.memory.waiting, 0u);
   EXPECT_EQ(ran.memory.holders, 0u);
 }
+
+// A load that fails for want of memory beside other loads is tried again alone: a stand-in
+// that runs out of memory whenever another load is in flight, or always, or fails for a
+// limit (which no second try can pass).
+enum class Shortage { kBesideOthers, kAlways, kLimit };
+
+class BatchMemoryRetry : public BatchMemory, public ::testing::WithParamInterface<std::pair<Shortage, unsigned>> {};
+
+TEST_P(BatchMemoryRetry, APictureThatRanOutOfMemoryBesideOthersIsTriedAgainAlone) {
+  const Shortage shortage = GetParam().first;
+  const unsigned workers = GetParam().second;
+  constexpr std::size_t kCount = 12;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < kCount; ++i) paths.push_back(tmp_.path().toStdString() + "/p" + std::to_string(i) + ".jpg");
+  std::atomic<int> inFlight{0};
+  std::atomic<int> mostBesideARetry{0};
+  std::mutex mutex;
+  std::vector<int> tries(kCount, 0);
+  const auto load = [&](const std::string& path, int width, int height, const imaging::LoadOptions& options) {
+    const std::size_t i = std::stoul(path.substr(path.rfind("/p") + 2));
+    int tried = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      tried = ++tries[i];
+    }
+    if (!options.reserveMemory(1'000)) return Result<imaging::Picture>(Failure(failure_number::kUserInterrupt, "stopped"));
+    const int beside = inFlight++;
+    if (tried > 1) mostBesideARetry = std::max(mostBesideARetry.load(), beside);
+    // Long enough for the other workers to come in beside it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Result<imaging::Picture> result = Failure(failure_number::kOutOfMemory, "图片太大：图片超过像素上限");
+    if (shortage == Shortage::kAlways || (shortage == Shortage::kBesideOthers && inFlight.load() > 1)) {
+      result = Failure(failure_number::kOutOfMemory, "图片太大：内存不足");
+    } else if (shortage == Shortage::kBesideOthers) {
+      imaging::Picture p;
+      p.width = width, p.height = height, p.channels = 3;
+      p.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 90);
+      result = std::move(p);
+    }
+    --inFlight;
+    return result;
+  };
+  BatchJob job{paths, dest_, 30, 20};
+  job.memoryBudget = 1'000'000;  // room for all of them: only the stand-in runs short
+  const Ran ran = Run(std::move(job), workers, SIZE_MAX, 0, load);
+
+  std::vector<std::size_t> inOrder(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) inOrder[i] = i;
+  EXPECT_EQ(ran.order, inOrder);
+  EXPECT_EQ(mostBesideARetry.load(), 0);  // every second try ran alone
+  const int most = *std::max_element(tries.begin(), tries.end());
+  const int least = *std::min_element(tries.begin(), tries.end());
+  if (shortage == Shortage::kBesideOthers) {
+    EXPECT_EQ(ran.ok, std::vector<bool>(kCount, true));
+    EXPECT_LE(most, 2);
+    if (workers > 1) {
+      EXPECT_EQ(most, 2);  // some ran beside others and were tried again
+    }
+  } else if (shortage == Shortage::kAlways) {
+    EXPECT_EQ(ran.ok, std::vector<bool>(kCount, false));
+    EXPECT_EQ(ran.reasons, std::vector<std::string>(kCount, "图片太大：内存不足"));
+    // With one worker nothing ran beside it: the first failure is the answer.
+    EXPECT_EQ(least, workers > 1 ? 2 : 1);
+    EXPECT_EQ(most, least);
+  } else {
+    EXPECT_EQ(ran.ok, std::vector<bool>(kCount, false));
+    EXPECT_EQ(most, 1);  // a limit is no shortage
+  }
+  EXPECT_EQ(ran.memory.reservedBytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retry, BatchMemoryRetry,
+                         ::testing::Values(std::pair{Shortage::kBesideOthers, 4U}, std::pair{Shortage::kBesideOthers, 1U},
+                                           std::pair{Shortage::kAlways, 4U}, std::pair{Shortage::kAlways, 1U},
+                                           std::pair{Shortage::kLimit, 4U}),
+                         [](const auto& p) {
+                           const char* kind = p.param.first == Shortage::kBesideOthers ? "beside_others"
+                                              : p.param.first == Shortage::kAlways     ? "always"
+                                                                                       : "limit";
+                           return std::string(kind) + "_" + std::to_string(p.param.second) + "_workers";
+                         });
 
 }  // namespace
 }  // namespace picresize::job

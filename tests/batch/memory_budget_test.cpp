@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "job/machine_fit.h"
 #include "job/memory_budget.h"
 
 namespace picresize::job {
@@ -141,12 +142,14 @@ TEST(MemoryBudget, AReservationIsGivenBackOnceWhenItEndsOrIsMovedOver) {
   EXPECT_EQ(a.peakBytes, 80u);  // for a moment both: the new one is taken before the old goes
 }
 
-TEST(MemoryBudget, TheDefaultIsTwoGibibytesOrHalfThePhysicalMemory) {
+// Under a cgroup memory limit or RLIMIT_AS it is less (job/machine_fit.h, with its tests).
+TEST(MemoryBudget, TheDefaultIsAtMostTwoGibibytesOrHalfThePhysicalMemory) {
   const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
                                  static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  const std::uint64_t expected = std::min<std::uint64_t>(std::uint64_t{2} << 30, physical / 2);
-  EXPECT_EQ(MemoryBudget::DefaultBytes(), expected);
-  EXPECT_EQ(MemoryBudget(0).LimitBytes(), expected);
+  const std::uint64_t most = std::min<std::uint64_t>(std::uint64_t{2} << 30, physical / 2);
+  EXPECT_LE(MemoryBudget::DefaultBytes(), most);
+  EXPECT_GE(MemoryBudget::DefaultBytes(), kFloorBytes);
+  EXPECT_LE(MemoryBudget(0).LimitBytes(), most);
   EXPECT_EQ(MemoryBudget(12345).LimitBytes(), 12345u);
 }
 

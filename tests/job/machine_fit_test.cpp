@@ -1,0 +1,129 @@
+// FitWorkers and FitMemoryBudget over a table of machines and containers, the figures worked
+// out by hand; then the engine's defaults in a child process pinned to one CPU.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "job/batch_engine.h"
+#include "job/machine_fit.h"
+
+namespace picresize::job {
+namespace {
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// A 15-core machine with 64 GiB, nothing limited, a process of 60 MB (RSS 30 MB).
+ProcessShare Machine() {
+  ProcessShare s;
+  s.affinityCpus = 15;
+  s.physicalBytes = 64 * kGiB;
+  s.addressSpaceUsed = 60'000'000;
+  s.residentBytes = 30'000'000;
+  s.threadStackBytes = 8 * kMiB;
+  return s;
+}
+
+struct FitCase {
+  const char* name;
+  ProcessShare share;
+  unsigned asked;  // the workers the budget is for; 0: FitWorkers'
+  unsigned workers;
+  std::uint64_t budget;
+};
+
+ProcessShare With(void (*change)(ProcessShare&)) {
+  ProcessShare s = Machine();
+  change(s);
+  return s;
+}
+
+class MachineFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(MachineFitTest, WorkersAndBudgetFitTheShare) {
+  const FitCase& c = GetParam();
+  const unsigned workers = FitWorkers(c.share);
+  EXPECT_EQ(workers, c.workers);
+  EXPECT_EQ(FitMemoryBudget(c.share, c.asked == 0 ? workers : c.asked), c.budget);
+}
+
+// 600000 KiB of address space (ulimit -v 600000) with 200 MB mapped: 264.4 MB of room after
+// the 150 MB slack; a worker's reserve is 72 MiB (75,497,472 bytes), 104 MiB with its least
+// share of the budget, so two fit and leave 113,405,056 bytes of budget.
+ProcessShare UlimitV(ProcessShare& s) {
+  s.addressSpaceLimit = 600'000 * std::uint64_t{1024};
+  s.addressSpaceUsed = 200'000'000;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, MachineFitTest,
+    ::testing::Values(
+        FitCase{"whole_machine", Machine(), 0, 15, 2 * kGiB},
+        FitCase{"small_memory", With([](ProcessShare& s) { s.physicalBytes = 3 * kGiB; }), 0, 15, 3 * kGiB / 2},
+        FitCase{"taskset_4", With([](ProcessShare& s) { s.affinityCpus = 4; }), 0, 4, 2 * kGiB},
+        // A 64-core node, a container with a quota of 4 CPUs; a quota above the affinity.
+        FitCase{"quota_below_affinity", With([](ProcessShare& s) {
+                  s.affinityCpus = 64;
+                  s.cgroup.cpus = 4;
+                }),
+                0, 4, 2 * kGiB},
+        FitCase{"quota_above_affinity", With([](ProcessShare& s) {
+                  s.affinityCpus = 2;
+                  s.cgroup.cpus = 8;
+                }),
+                0, 2, 2 * kGiB},
+        // memory.max 1 GiB: less the 30 MB resident and the 150 MB slack.
+        FitCase{"cgroup_memory", With([](ProcessShare& s) { s.cgroup.memoryBytes = kGiB; }), 0, 15,
+                kGiB - 30'000'000 - 150'000'000},
+        FitCase{"cgroup_memory_above_the_default", With([](ProcessShare& s) { s.cgroup.memoryBytes = 8 * kGiB; }), 0, 15,
+                2 * kGiB},
+        FitCase{"cgroup_memory_tiny", With([](ProcessShare& s) { s.cgroup.memoryBytes = 100'000'000; }), 0, 15,
+                16 * kMiB},
+        FitCase{"ulimit_v", With([](ProcessShare& s) { UlimitV(s); }), 0, 2, 113'405'056},
+        // -j 15 under the same limit: the reserves leave no budget, which stays at its floor.
+        FitCase{"ulimit_v_j15", With([](ProcessShare& s) { UlimitV(s); }), 15, 2, 16 * kMiB},
+        // A limit below what is mapped already: one worker, the floor.
+        FitCase{"ulimit_v_spent", With([](ProcessShare& s) { s.addressSpaceLimit = 100'000'000; }), 0, 1, 16 * kMiB},
+        // An unlimited stack size leaves glibc's default thread stack, read as given.
+        FitCase{"ulimit_v_large_stacks", With([](ProcessShare& s) {
+                  UlimitV(s);
+                  s.threadStackBytes = 64 * kMiB;
+                }),
+                0, 1, 264'400'000 - 128 * kMiB}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {
+  ProcessShare s = Machine();
+  s.affinityCpus = 0;
+  EXPECT_EQ(FitWorkers(s), std::max(1U, std::thread::hardware_concurrency()));
+  s.cgroup.cpus = 1;
+  EXPECT_EQ(FitWorkers(s), 1U);
+}
+
+// The engine's default, as the window and picresize-batch get it (taskset -c N).
+TEST(MachineFit, ABatchPinnedToOneCpuRunsOneWorker) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (::sched_getaffinity(0, sizeof mine, &mine) != 0) ::_exit(10);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &mine)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(11);
+    ::_exit(static_cast<int>(BatchEngine::DefaultWorkers()));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace picresize::job

@@ -1,33 +1,71 @@
-#include <QBuffer>
-#include <QByteArray>
-#include <QColorSpace>
-#include <QImage>
-#include <QImageWriter>
+#include <spng.h>
+
+#include <cstring>
+#include <new>
 
 #include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
+#include "imaging/libspng/spng_context.h"
 
 namespace picresize::imaging {
+
+namespace {
+
+// Where libspng's output goes: it grows in our vector, so the file is never held twice. An
+// exception must not unwind through libspng, so running out of memory is noted here and
+// libspng sees a failed write.
+struct PngOutput {
+  Bytes bytes;
+  bool outOfMemory = false;
+};
+
+int AppendBytes(spng_ctx*, void* user, void* data, std::size_t length) {
+  auto* out = static_cast<PngOutput*>(user);
+  try {
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    out->bytes.insert(out->bytes.end(), from, from + length);
+  } catch (const std::bad_alloc&) {
+    out->outOfMemory = true;
+    return SPNG_IO_ERROR;
+  }
+  return 0;
+}
+
+Failure PngFailure(int error, const PngOutput& out) {
+  if (error == SPNG_EMEM || out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
+  return EncoderFailure(std::string("PNG: ") + spng_strerror(error));
+}
+
+}  // namespace
 
 Result<Bytes> EncodePng(const Picture& pict) {
   if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
   const bool grey = pict.channels == 1;
-  // A view of our pixels; QImageWriter only reads it.
-  QImage image(pict.pixels.data(), pict.width, pict.height, pict.width * pict.channels,
-               grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-  if (!grey && IccFitsChannels(pict.iccProfile, 3)) {
-    const QByteArray icc(reinterpret_cast<const char*>(pict.iccProfile.data()),
-                         static_cast<qsizetype>(pict.iccProfile.size()));
-    const QColorSpace space = QColorSpace::fromIccProfile(icc);
-    if (space.isValid()) image.setColorSpace(space);
+  const SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return Failure(failure_number::kOutOfMemory, "内存不足");
+  PngOutput out;
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(pict.width);
+  ihdr.height = static_cast<std::uint32_t>(pict.height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = grey ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_TRUECOLOR;
+  int error = spng_set_png_stream(ctx.get(), AppendBytes, &out);
+  if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
+  // The profile travels with colour pictures only, as the other encoders keep it.
+  if (error == 0 && !grey && IccFitsChannels(pict.iccProfile, 3)) {
+    spng_iccp iccp{};
+    std::strcpy(iccp.profile_name, "ICC profile");
+    iccp.profile_len = pict.iccProfile.size();
+    // libspng only reads the profile.
+    iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(pict.iccProfile.data()));
+    error = spng_set_iccp(ctx.get(), &iccp);
   }
-  QByteArray out;
-  QBuffer buffer(&out);
-  if (!buffer.open(QIODevice::WriteOnly)) return EncoderFailure("PNG: 无法打开缓冲区");
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) return EncoderFailure("PNG: " + writer.errorString().toStdString());
-  return Bytes(out.begin(), out.end());
+  if (error == 0) {
+    error = spng_encode_image(ctx.get(), pict.pixels.data(), pict.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  }
+  if (error != 0) return PngFailure(error, out);
+  return std::move(out.bytes);
 }
 
 }  // namespace picresize::imaging

@@ -46,13 +46,13 @@ inline constexpr std::int64_t kJpegScanBlocksFloor = std::int64_t{1} << 20;
 // its coefficients: 2 bytes per sample, 1.5 samples per pixel at 4:2:0, more at 4:4:4).
 inline constexpr long kMaxJpegWorkingBytes = 2048L << 20;
 
-// Pixels of a PNG, GIF or BMP: 2^26 (an 8192 × 8192 square). Qt's readers decode into
-// 4 bytes a pixel, a conversion and our copy add 7 more, so this keeps one such picture
-// under 800 MiB.
-inline constexpr std::int64_t kMaxQtPixels = std::int64_t{1} << 26;
+// Pixels of a PNG, GIF or BMP: 2^26 (an 8192 × 8192 square). Their readers decode whole
+// pictures of 3 bytes a pixel (an interlaced PNG with alpha or 16-bit samples 8 more), so
+// this keeps one such picture under 800 MiB.
+inline constexpr std::int64_t kMaxOtherPixels = std::int64_t{1} << 26;
 
 // Qt's image readers refuse to allocate more than this (their own, global limit): an ARGB
-// image of kMaxQtPixels, plus slack.
+// image of kMaxOtherPixels, plus slack.
 inline constexpr int kQtAllocationLimitMiB = 300;
 
 }  // namespace picresize::imaging

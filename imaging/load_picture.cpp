@@ -10,6 +10,7 @@
 #include "imaging/decode/picture_bytes.h"
 #include "imaging/picture_io.h"
 #include "imaging/decode/picture_kind.h"
+#include "imaging/decode/png_reader.h"
 #include "imaging/decode/qt_loader.h"
 #include "imaging/stop_asked.h"
 
@@ -51,7 +52,13 @@ Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const 
   const PictureKind kind = SniffPicture(data, size);
   if (kind == PictureKind::kJpeg) return DecodeJpeg(data, size, options);
   if (kind == PictureKind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
-  return DecodeWithQt(data, size, QtReaderFormat(kind), options);
+  try {
+    if (kind == PictureKind::kPng) return DecodePng(data, size, options);
+    return DecodeWithQt(data, size, QtReaderFormat(kind), options);
+  } catch (const std::bad_alloc&) {
+    // Our buffers throw when an allocation fails (never inside a library): the picture fails alone.
+    return TooLarge("内存不足");
+  }
 }
 
 Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int width, int height,

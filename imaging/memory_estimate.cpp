@@ -10,7 +10,7 @@
 #include "imaging/decode/orientation.h"
 #include "imaging/decode/picture_file.h"
 #include "imaging/decode/picture_kind.h"
-#include "imaging/decode/qt_loader.h"
+#include "imaging/decode/header_size.h"
 
 namespace picresize::imaging {
 
@@ -131,23 +131,24 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   return e;
 }
 
-// DecodeWithQt and Stretch for a picture of `claim`: Qt's image (with what its reader keeps
-// beside it) and either a turned copy of it or our 3-byte copy; then our copy through the
-// stretch.
-MemoryEstimate QtEstimate(PictureKind kind, QtHeaderSize claim, bool deepPng, int width, int height) {
+// The decoded picture's own bytes while it is read, besides our 3-byte copy: a PNG's rows
+// come one at a time, an interlaced PNG's whole at 4 or 8 bytes a pixel where they need
+// converting; Qt's GIF and BMP readers hold their 32-bit image (a GIF's reader a canvas of
+// its own beside it) and convert it to ours.
+U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
+  if (kind == PictureKind::kPng) return claim.interlaced ? (claim.deep ? 8 : 4) : 0;
+  return kind == PictureKind::kGif ? 9 : 5;
+}
+
+// The reader, then its picture through the stretch.
+MemoryEstimate OtherEstimate(PictureKind kind, const HeaderSize& claim, int width, int height) {
   MemoryEstimate e;
-  if (claim.width < 1 || claim.height < 1 || claim.width > kMaxSide || claim.height > kMaxSide ||
-      claim.width * claim.height > kMaxQtPixels) {
+  if (claim.width < 1 || claim.height < 1 || !WithinOtherLimits(claim.width, claim.height)) {
     e.decodeBytes = kOverheadBytes;  // refused before anything is allocated
     return e;
   }
   const U64 n = Pixels(claim.width, claim.height);
-  // 32-bit RGB or ARGB (less for grey and palette pictures); 16-bit samples come out as 64-bit
-  // pixels.
-  const U64 image = deepPng ? 8 : 4;
-  // Qt's GIF reader keeps a backing store of the canvas beside the image it hands out.
-  const U64 held = kind == PictureKind::kGif ? image + 4 : image;
-  e.decodeBytes = WithOverhead(n * (held + std::max<U64>(image, 3)));
+  e.decodeBytes = WithOverhead(n * (3 + DecodedBytesPerPixel(kind, claim)));
   e.stretchBytes = WithOverhead(
       n * 3 + StretchWorkingBytes(static_cast<int>(claim.width), static_cast<int>(claim.height), width, height, 3, 1) +
       Pixels(width, height) * 3);
@@ -221,14 +222,12 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
       decodable = false;
     }
   } else {
-    const QtHeaderSize claim = ReadQtHeaderSize(head, headSize, QtReaderFormat(kind));
+    const HeaderSize claim = ReadHeaderSize(head, headSize, kind);
     if (!whole && !claim.complete) return std::nullopt;
-    // IHDR's bit depth follows its width and height.
-    const bool deepPng = kind == PictureKind::kPng && headSize > 24 && head[24] == 16;
     if (claim.width <= kMaxSide && claim.height <= kMaxSide) {
       target = FitTarget(target, {static_cast<int>(claim.width), static_cast<int>(claim.height)}, policy);
     }
-    e = QtEstimate(kind, claim, deepPng, target.width, target.height);
+    e = OtherEstimate(kind, claim, target.width, target.height);
     decodable = e.stretchBytes > 0;
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);

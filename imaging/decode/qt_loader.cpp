@@ -15,6 +15,7 @@
 #include "imaging/icc.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
+#include "imaging/decode/header_size.h"
 #include "imaging/decode/stoppable_bytes_device.h"
 
 namespace picresize::imaging {
@@ -25,32 +26,6 @@ std::int64_t Le(const std::uint8_t* p, int bytes) {
   std::int64_t v = 0;
   for (int k = bytes - 1; k >= 0; --k) v = v << 8 | p[k];
   return v;
-}
-
-std::int64_t Be32(const std::uint8_t* p) { return std::int64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
-// The logical screen and the first frame's extent of a GIF: Qt's reader allocates a canvas
-// of the larger of the two without consulting its allocation limit.
-QtHeaderSize GifClaimedSize(const std::uint8_t* d, std::size_t n) {
-  if (n < 13) return {};
-  QtHeaderSize size{Le(d + 6, 2), Le(d + 8, 2), false};
-  std::size_t at = 13;
-  if (d[10] & 0x80) at += 3 * (std::size_t{2} << (d[10] & 7));  // the global colour table
-  // Extensions come before the frame: each is a label and data blocks up to an empty one.
-  while (at < n && d[at] == 0x21) {
-    at += 2;
-    while (at < n && d[at] != 0) at += std::size_t{d[at]} + 1;
-    ++at;
-  }
-  if (at + 9 < n && d[at] == 0x2C) {
-    size.width = std::max(size.width, Le(d + at + 1, 2) + Le(d + at + 5, 2));
-    size.height = std::max(size.height, Le(d + at + 3, 2) + Le(d + at + 7, 2));
-    size.complete = true;
-  } else if (at < n && d[at] != 0x2C) {
-    // No frame follows: the reader fails on what it finds there, with no canvas of its own.
-    size.complete = true;
-  }
-  return size;
 }
 
 // Whether the data that the header promises is all in the file, where that can be told
@@ -96,13 +71,13 @@ bool BmpPixelsComplete(const std::uint8_t* d, std::size_t n, std::int64_t w, std
   return static_cast<std::int64_t>(n) >= need;
 }
 
-bool WithinLimits(std::int64_t w, std::int64_t h) { return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxQtPixels; }
+bool WithinLimits(std::int64_t w, std::int64_t h) { return WithinOtherLimits(w, h); }
 
 // What a read of a `claim`ed picture from a file of `size` bytes and our copy of it take at
 // once: Qt's image at 4 bytes a pixel (8 with 16-bit samples; a GIF's reader keeps a canvas
 // of its own beside it), our 3-byte copy, the copy of the file that a GIF's reader makes,
 // and room for the readers' small allocations.
-std::size_t DecodeNeed(const QtHeaderSize& claim, std::size_t size, bool deep, bool gif) {
+std::size_t DecodeNeed(const HeaderSize& claim, std::size_t size, bool deep, bool gif) {
   const auto pixels = static_cast<std::size_t>(claim.width) * static_cast<std::size_t>(claim.height);
   const std::size_t image = pixels * (deep ? 8 : 4);
   constexpr std::size_t kReaderSlack = std::size_t{1} << 20;
@@ -165,7 +140,7 @@ Status CopyRgb(const QImage& image, Picture& p) {
 
 Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* format, const LoadOptions& options) {
   if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
-  const QtHeaderSize claim = ReadQtHeaderSize(data, size, format);
+  const HeaderSize claim = ReadHeaderSize(data, size, std::string(format) == "gif" ? PictureKind::kGif : PictureKind::kBmp);
   if (!WithinLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
   const std::string f = format;
   std::string warning;
@@ -215,24 +190,6 @@ Result<Picture> Decode(const std::uint8_t* data, std::size_t size, const char* f
 }
 
 }  // namespace
-
-QtHeaderSize ReadQtHeaderSize(const std::uint8_t* d, std::size_t n, const char* format) {
-  const std::string f = format;
-  if (f == "png") {
-    if (n < 24) return {};
-    return {Be32(d + 16), Be32(d + 20), true};
-  }
-  if (f == "gif") return GifClaimedSize(d, n);
-  if (f == "bmp") {
-    if (n < 26) return {};
-    if (Le(d + 14, 4) == 12) return {Le(d + 18, 2), Le(d + 20, 2), true};  // the old OS/2 header
-    // A negative height means rows stored top-down.
-    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
-    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
-    return {std::int64_t{w} < 0 ? -std::int64_t{w} : w, std::int64_t{h} < 0 ? -std::int64_t{h} : h, true};
-  }
-  return {};
-}
 
 Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
                              const LoadOptions& options) {

@@ -1,4 +1,4 @@
-// Loading of PNG, GIF (its first frame) and BMP through Qt's image readers.
+// Loading of GIF (its first frame) and BMP through Qt's image readers.
 //
 // The format is the one named (found from the content by the caller, never from the
 // file name). The header's size is checked against the limits before the pixels are
@@ -22,16 +22,5 @@ namespace picresize::imaging {
 
 Result<Picture> DecodeWithQt(const std::uint8_t* data, std::size_t size, const char* format,
                              const LoadOptions& options = {});
-
-// The size that a PNG, GIF or BMP header claims, read here because not every Qt reader tells
-// it before allocating; for a GIF the larger of its screen and its first frame's extent,
-// which is what Qt's reader allocates. `complete` is false when the `size` bytes end before
-// the header has told it all (the sizes are then 0, or a GIF's screen alone).
-struct QtHeaderSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  bool complete = false;
-};
-QtHeaderSize ReadQtHeaderSize(const std::uint8_t* data, std::size_t size, const char* format);
 
 }  // namespace picresize::imaging

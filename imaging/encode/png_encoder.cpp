@@ -32,8 +32,8 @@ int AppendBytes(spng_ctx*, void* user, void* data, std::size_t length) {
   return 0;
 }
 
-Failure PngFailure(int error, const PngOutput& out) {
-  if (error == SPNG_EMEM || out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
+Failure PngFailure(int error, const PngOutput& out, const SpngContext& ctx) {
+  if (error == SPNG_EMEM || out.outOfMemory || ctx.AllocationFailed()) return Failure(failure_number::kOutOfMemory, "内存不足");
   return EncoderFailure(std::string("PNG: ") + spng_strerror(error));
 }
 
@@ -42,7 +42,7 @@ Failure PngFailure(int error, const PngOutput& out) {
 Result<Bytes> EncodePng(const Picture& pict) {
   if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
   const bool grey = pict.channels == 1;
-  const SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  const SpngContext ctx(SPNG_CTX_ENCODER);
   if (!ctx) return Failure(failure_number::kOutOfMemory, "内存不足");
   PngOutput out;
   spng_ihdr ihdr{};
@@ -64,7 +64,7 @@ Result<Bytes> EncodePng(const Picture& pict) {
   if (error == 0) {
     error = spng_encode_image(ctx.get(), pict.pixels.data(), pict.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   }
-  if (error != 0) return PngFailure(error, out);
+  if (error != 0) return PngFailure(error, out, ctx);
   return std::move(out.bytes);
 }
 

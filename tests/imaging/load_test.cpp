@@ -196,7 +196,7 @@ TEST(OtherFormats, KeepTheAllocationLimitThatTheProcessSet) {
   const std::string path = dir.file("large.jpg");
   QImage image(1024, 1024, QImage::Format_RGB32);  // 4 MiB once decoded
   image.fill(qRgb(10, 20, 30));
-  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
+  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "bmp").write(image));
   const int saved = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(1);  // MiB
   const auto loaded = LoadPicture(path);

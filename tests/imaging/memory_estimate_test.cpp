@@ -87,15 +87,25 @@ TEST_P(TargetSize, TheStretchAndTheSaveCountTheirSumsTheResultAndTheEncoder) {
   }
 }
 
-TEST(MemoryEstimate, QtPicturesCountTheDecodedImageAndATurnedCopyOrOurs) {
-  // 4 bytes a pixel as Qt reads it, and as much again for a copy turned upright (our 3-byte
-  // copy takes less).
+// IHDR's interlace method, the header alone being read by the estimate.
+Bytes Interlaced(Bytes png) {
+  png[28] = 1;
+  return png;
+}
+
+TEST(MemoryEstimate, APngCountsItsPictureAndAnInterlacedOneItsRowsWhole) {
+  const std::uint64_t n = std::uint64_t{2048} * 1024;
+  // Rows one at a time: the picture of 3 bytes a pixel is what it holds.
   const MemoryEstimate rgba = Estimate(Png(2048, 1024, QImage::Format_ARGB32), 300, 400);
-  EXPECT_GE(rgba.decodeBytes, std::uint64_t{2048} * 1024 * 8);
+  EXPECT_GE(rgba.decodeBytes, n * 3);
+  EXPECT_LT(rgba.decodeBytes, n * 3 + 5 * kMiB);
   EXPECT_FALSE(rgba.decodeDuringStretch);
-  // 16-bit samples: 8 bytes a pixel as Qt reads them.
-  const MemoryEstimate deep = Estimate(Png(2048, 1024, QImage::Format_RGBA64), 300, 400);
-  EXPECT_GE(deep.decodeBytes, std::uint64_t{2048} * 1024 * 16);
+  // Seven passes put together whole before they are converted: 4 bytes a pixel, 8 with
+  // 16-bit samples, beside ours.
+  const MemoryEstimate interlaced = Estimate(Interlaced(Png(2048, 1024, QImage::Format_ARGB32)), 300, 400);
+  EXPECT_GE(interlaced.decodeBytes, n * 7);
+  const MemoryEstimate deep = Estimate(Interlaced(Png(2048, 1024, QImage::Format_RGBA64)), 300, 400);
+  EXPECT_GE(deep.decodeBytes, n * 11);
   // A PNG over the pixel limit is refused before anything is allocated: holding its file is
   // all it costs.
   Bytes huge = Png(64, 64, QImage::Format_ARGB32);

@@ -1,0 +1,191 @@
+#include "imaging/decode/png_reader.h"
+
+#include <spng.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/decode/flatten.h"
+#include "imaging/decode/header_size.h"
+#include "imaging/failures.h"
+#include "imaging/icc.h"
+#include "imaging/libspng/spng_context.h"
+#include "imaging/limits.h"
+#include "imaging/stop_asked.h"
+
+namespace picresize::imaging {
+
+namespace {
+
+// Metadata that libspng may hold for one file (text, the profile, unknown chunks), and the
+// largest such chunk: a real profile is well under a megabyte.
+constexpr std::size_t kChunkLimitBytes = std::size_t{16} << 20;
+constexpr std::size_t kChunkCacheBytes = std::size_t{64} << 20;
+
+// Rows decoded between two looks at the stop flag.
+constexpr int kRowsPerCheck = 16;
+
+Failure PngFailure(int error, const SpngContext& ctx) {
+  if (error == SPNG_EMEM || ctx.AllocationFailed()) return TooLarge("内存不足");
+  return BadPicture(std::string("png: ") + spng_strerror(error));
+}
+
+// How the rows come out of libspng and become ours: converted by libspng, or a palette's
+// indices as stored, which we look up (see Palette).
+enum class RowKind { kRgb8, kRgba8, kRgba16, kIndices };
+
+// A palette picture's colours with their opacity (tRNS). An index past the palette's end
+// shows its first entry, as the toolkit's reader showed it (libspng would show black).
+struct Palette {
+  std::uint8_t rgba[256][4] = {};
+
+  static Palette Of(spng_ctx* ctx, const spng_trns* trns) {
+    Palette p;
+    spng_plte plte{};
+    if (spng_get_plte(ctx, &plte) != 0) plte.n_entries = 0;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      const std::uint32_t from = i < plte.n_entries ? i : 0;
+      const spng_plte_entry& e = plte.entries[from];
+      const bool seeThrough = trns != nullptr && from < trns->n_type3_entries;
+      p.rgba[i][0] = plte.n_entries > 0 ? e.red : 0;
+      p.rgba[i][1] = plte.n_entries > 0 ? e.green : 0;
+      p.rgba[i][2] = plte.n_entries > 0 ? e.blue : 0;
+      p.rgba[i][3] = seeThrough ? trns->type3_alpha[from] : 255;
+    }
+    return p;
+  }
+};
+
+struct Decoder {
+  const SpngContext& owner;
+  spng_ctx* ctx;
+  const LoadOptions& options;
+  int width;
+  int height;
+  RowKind kind;
+  int depth;  // bits of an index
+  const Palette* palette;
+
+  // The bytes of one row as libspng gives it.
+  std::size_t RowBytes() const {
+    const auto w = static_cast<std::size_t>(width);
+    switch (kind) {
+      case RowKind::kRgb8: return 3 * w;
+      case RowKind::kRgba8: return 4 * w;
+      case RowKind::kRgba16: return 8 * w;
+      default: return (w * static_cast<std::size_t>(depth) + 7) / 8;
+    }
+  }
+
+  // The rows of a picture stored in one pass: each decoded and made ours at once.
+  Status ByRows(Picture& p) {
+    const std::size_t rowBytes = RowBytes();
+    std::vector<std::uint8_t> row(kind == RowKind::kRgb8 ? 0 : rowBytes);
+    for (int y = 0;; ++y) {
+      if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      std::uint8_t* out = p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+      const int error = spng_decode_row(ctx, kind == RowKind::kRgb8 ? out : row.data(), rowBytes);
+      if (error != 0 && error != SPNG_EOI) return PngFailure(error, owner);
+      MakeOurs(row.data(), static_cast<std::size_t>(width), out);
+      if (error == SPNG_EOI) return {};
+    }
+  }
+
+  // An interlaced picture's rows come in seven passes, each adding pixels to rows all over
+  // the picture: they are put together whole (ours directly when no conversion is needed).
+  Status Interlaced(Picture& p) {
+    const std::size_t rowBytes = RowBytes();
+    std::vector<std::uint8_t> whole;
+    if (kind != RowKind::kRgb8) whole.resize(rowBytes * static_cast<std::size_t>(height));
+    std::uint8_t* base = kind == RowKind::kRgb8 ? p.pixels.data() : whole.data();
+    for (int calls = 0;; ++calls) {
+      if (calls % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      spng_row_info info{};
+      int error = spng_get_row_info(ctx, &info);
+      if (error == 0) error = spng_decode_row(ctx, base + static_cast<std::size_t>(info.row_num) * rowBytes, rowBytes);
+      if (error == SPNG_EOI) break;
+      if (error != 0) return PngFailure(error, owner);
+    }
+    if (kind == RowKind::kRgb8) return {};
+    for (int y = 0; y < height; ++y) {
+      if (y % (4 * kRowsPerCheck) == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      MakeOurs(whole.data() + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(width),
+               p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+    }
+    return {};
+  }
+
+  void MakeOurs(const std::uint8_t* samples, std::size_t pixels, std::uint8_t* out) const {
+    if (kind == RowKind::kRgba8) FlattenRgba8(samples, pixels, out);
+    if (kind == RowKind::kRgba16) FlattenRgba16(samples, pixels, out);
+    if (kind == RowKind::kIndices) {
+      const unsigned perByte = 8u / static_cast<unsigned>(depth);
+      const unsigned mask = (1u << depth) - 1;
+      for (std::size_t x = 0; x < pixels; ++x, out += 3) {
+        // Packed from the byte's high bits down.
+        const unsigned shift = 8u - static_cast<unsigned>(depth) * (1 + static_cast<unsigned>(x % perByte));
+        const std::uint8_t* c = palette->rgba[(samples[x / perByte] >> shift) & mask];
+        out[0] = OntoWhite(c[0], c[3]);
+        out[1] = OntoWhite(c[1], c[3]);
+        out[2] = OntoWhite(c[2], c[3]);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+Result<Picture> DecodePng(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
+  if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  const HeaderSize claim = ReadHeaderSize(data, size, PictureKind::kPng);
+  if (!WithinOtherLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
+  const SpngContext ctx(0);
+  if (!ctx) return TooLarge("内存不足");
+  // As libpng does by default: a damaged critical chunk fails, a damaged ancillary one is
+  // dropped.
+  int error = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  if (error == 0) error = spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(kMaxSide), static_cast<std::uint32_t>(kMaxSide));
+  if (error == 0) error = spng_set_chunk_limits(ctx.get(), kChunkLimitBytes, kChunkCacheBytes);
+  if (error == 0) error = spng_set_png_buffer(ctx.get(), data, size);
+  spng_ihdr ihdr{};
+  if (error == 0) error = spng_get_ihdr(ctx.get(), &ihdr);
+  if (error != 0) return PngFailure(error, ctx);
+  if (!WithinOtherLimits(ihdr.width, ihdr.height)) return TooLarge("图片超过像素上限");
+  if (StopAsked(options)) return Interrupted("图片未读完");
+
+  spng_trns trns{};
+  const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
+  const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                     ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || hasTrns;
+  const RowKind kind = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED ? RowKind::kIndices
+                       : ihdr.bit_depth == 16                      ? RowKind::kRgba16
+                       : alpha                                     ? RowKind::kRgba8
+                                                                   : RowKind::kRgb8;
+  const int format = kind == RowKind::kRgb8     ? SPNG_FMT_RGB8
+                     : kind == RowKind::kRgba8  ? SPNG_FMT_RGBA8
+                     : kind == RowKind::kRgba16 ? SPNG_FMT_RGBA16
+                                                : SPNG_FMT_PNG;
+  const Palette palette = kind == RowKind::kIndices ? Palette::Of(ctx.get(), hasTrns ? &trns : nullptr) : Palette{};
+
+  Picture p;
+  spng_iccp iccp{};
+  if (spng_get_iccp(ctx.get(), &iccp) == 0) {
+    std::vector<std::uint8_t> profile(reinterpret_cast<const std::uint8_t*>(iccp.profile),
+                                      reinterpret_cast<const std::uint8_t*>(iccp.profile) + iccp.profile_len);
+    if (IccFitsChannels(profile, 3)) p.iccProfile = std::move(profile);
+  }
+  error = spng_decode_image(ctx.get(), nullptr, 0, format,
+                            (kind == RowKind::kIndices ? 0 : SPNG_DECODE_TRNS) | SPNG_DECODE_PROGRESSIVE);
+  if (error != 0) return PngFailure(error, ctx);
+  p.width = static_cast<int>(ihdr.width);
+  p.height = static_cast<int>(ihdr.height);
+  p.channels = 3;
+  p.pixels.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
+  Decoder decoder{ctx, ctx.get(), options, p.width, p.height, kind, ihdr.bit_depth, &palette};
+  const Status decoded = ihdr.interlace_method == SPNG_INTERLACE_NONE ? decoder.ByRows(p) : decoder.Interlaced(p);
+  if (!decoded) return decoded.failure();
+  return p;
+}
+
+}  // namespace picresize::imaging

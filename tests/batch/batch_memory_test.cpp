@@ -143,7 +143,9 @@ TEST_F(BatchMemory, AStopEndsTheWorkersWaitsForMemory) {
   BatchJob job{paths, dest_, 3000, 3000};
   job.memoryBudget = 1;  // one at a time: the other workers wait
   const Ran ran = Run(std::move(job), 8, 1, 6);
-  EXPECT_EQ(ran.ok.size(), 1u);  // nothing is committed after the stop
+  // After the stop only pictures that had their memory before it are committed (those that
+  // ended while the stop waited for the waiters): no waiter goes on to a picture.
+  EXPECT_LE(ran.ok.size(), ran.atStop.reservations + 1);
   EXPECT_GE(ran.atStop.waiting, 6u);
   // The waiters leave without their memory: at most the one whose turn came as the stop
   // began gets it (a waiter served after the stop would go on to decode its picture).

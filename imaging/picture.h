@@ -16,6 +16,13 @@ namespace picresize::imaging {
 // ceil(height / 2) each, JFIF's full-range YCbCr, channels 3.
 enum class PixelLayout { kInterleaved, kYCbCr420 };
 
+// A marker segment that the JPEG encoder writes as it stands: its marker (0xE1 for APP1…)
+// and its payload, signature included.
+struct MetadataSegment {
+  std::uint8_t marker = 0;
+  std::vector<std::uint8_t> payload;
+};
+
 struct Picture {
   int width = 0;
   int height = 0;
@@ -23,6 +30,9 @@ struct Picture {
   PixelLayout layout = PixelLayout::kInterleaved;
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> iccProfile;  // empty when the file had none
+  // Metadata kept on request (EXIF, XMP, IPTC), made to fit this picture; empty otherwise.
+  // Only the JPEG encoder writes it.
+  std::vector<MetadataSegment> metadata;
   // What the decoder warned of when a warning was allowed not to fail the load (see
   // LoadOptions); empty otherwise.
   std::string warning;

@@ -16,6 +16,17 @@ namespace picresize::imaging {
 
 namespace {
 
+constexpr std::uint8_t kApp1 = JPEG_APP0 + 1;
+
+// Writes the kept metadata segments that `which` picks, in their order.
+template <typename Pick>
+void WriteSegments(jpeg_compress_struct& ci, const std::vector<MetadataSegment>& segments, Pick which) {
+  for (const MetadataSegment& s : segments) {
+    if (!which(s.marker) || s.payload.size() > 0xFFFF - 2) continue;
+    jpeg_write_marker(&ci, s.marker, s.payload.data(), static_cast<unsigned>(s.payload.size()));
+  }
+}
+
 // Owns a libjpeg compressor and the bytes it writes, kept in a vector that grows as libjpeg
 // fills it. libjpeg's own memory destination frees and replaces its buffer as it grows and
 // tells the caller of the new one only at the end, so a compression given up half way (a
@@ -138,9 +149,12 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     }
     ci.raw_data_in = planes ? TRUE : FALSE;
     jpeg_start_compress(&ci, TRUE);
+    // EXIF and XMP (APP1) right after the JFIF header, then the profile, then the rest.
+    WriteSegments(ci, pict.metadata, [](std::uint8_t m) { return m == kApp1; });
     if (IccFitsChannels(pict.iccProfile, pict.channels)) {
       jpeg_write_icc_profile(&ci, pict.iccProfile.data(), static_cast<unsigned>(pict.iccProfile.size()));
     }
+    WriteSegments(ci, pict.metadata, [](std::uint8_t m) { return m != kApp1; });
     if (planes) {
       if (const Status written = WritePlanes(ci, pict, abandon); !written) return written.failure();
       jpeg_finish_compress(&ci);

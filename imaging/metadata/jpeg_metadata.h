@@ -1,0 +1,46 @@
+// The metadata of a JPEG file that an output may keep on request: its EXIF, XMP and IPTC
+// segments, read from the marker segments before the picture data without decoding
+// anything, and the segments made of them for the output (EXIF and XMP rewritten to fit the
+// resized, upright picture; the location left out on request). Plain functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/picture.h"
+#include "platform/result.h"
+
+namespace picresize::imaging {
+
+struct SourceMetadata {
+  std::vector<std::uint8_t> exif;                      // the TIFF structure after "Exif\0\0"
+  std::string xmp;                                     // the packet after its signature
+  std::vector<std::vector<std::uint8_t>> extendedXmp;  // whole APP1 payloads, signature and all
+  std::vector<std::uint8_t> iptc;                      // the whole APP13 "Photoshop 3.0" payload
+  bool empty() const { return exif.empty() && xmp.empty() && extendedXmp.empty() && iptc.empty(); }
+};
+
+// The metadata in the marker segments of `head`, the start of a JPEG file, up to its first
+// scan. Segments cut short by the end of `head` are left out; never reads outside it.
+SourceMetadata ScanJpegMetadata(std::span<const std::uint8_t> head);
+
+// The same from a file: reads only its segments before the picture data (at most 16 MiB).
+// A file that is no JPEG has none. Fails only when the file cannot be read.
+Result<SourceMetadata> ReadJpegMetadata(const std::string& path);
+
+struct KeepMetadata {
+  int width = 0;  // the output's pixels
+  int height = 0;
+  bool keepLocation = true;
+};
+
+// The segments for the output, in the order they are written (EXIF, XMP, extended XMP,
+// IPTC). What could not be kept (an EXIF block that cannot be trusted, an edited XMP packet
+// too large for its segment, extended XMP when the location goes: it cannot be checked for
+// one) is named in `warning`, in the window's language; empty when everything was kept.
+std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const KeepMetadata& keep,
+                                            std::string& warning);
+
+}  // namespace picresize::imaging

@@ -1,0 +1,338 @@
+// Metadata kept on request: EXIF patched to fit the resized, upright output (orientation 1,
+// the output's dimensions, no thumbnail, the location gone on request) with everything else
+// where it stood; XMP made to agree; hostile blocks refused, never followed outside; the
+// segments read from a JPEG's head and written back by the encoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/decode/orientation.h"
+#include "imaging/encode/encoders.h"
+#include "imaging/metadata/exif_rewrite.h"
+#include "imaging/metadata/jpeg_metadata.h"
+#include "imaging/metadata/xmp_rewrite.h"
+
+namespace picresize::testing {
+namespace {
+
+using imaging::ExifRewrite;
+using imaging::RewriteExif;
+
+// Builds a TIFF structure as cameras write it: IFD0 (orientation, an Exif IFD, a GPS IFD),
+// the Exif IFD (pixel dimensions as SHORTs, a maker note out of line), the GPS IFD (a
+// latitude out of line), and IFD1 with a JPEG thumbnail at the end.
+class ExifBuilder {
+ public:
+  explicit ExifBuilder(bool little) : little_(little) {}
+
+  std::vector<std::uint8_t> Build(bool withGps = true, bool withThumbnail = true) {
+    b_.assign(8, 0);
+    b_[0] = b_[1] = little_ ? 'I' : 'M';
+    Put16(2, 42);
+    Put32(4, 8);
+    // IFD0 at 8: orientation, make (ASCII out of line), Exif pointer, GPS pointer.
+    const std::size_t n0 = withGps ? 4 : 3;
+    const std::size_t ifd0 = 8, ifd0End = ifd0 + 2 + 12 * n0 + 4;
+    const std::size_t make = ifd0End;                 // "CameraMaker\0", 12 bytes
+    const std::size_t exif = make + 12;               // Exif IFD: 3 entries
+    const std::size_t exifEnd = exif + 2 + 12 * 3 + 4;
+    const std::size_t maker = exifEnd;                // maker note, 16 bytes
+    const std::size_t gps = maker + 16;               // GPS IFD: 2 entries
+    const std::size_t gpsEnd = gps + 2 + 12 * 2 + 4;
+    const std::size_t latitude = gpsEnd;              // 3 RATIONALs, 24 bytes
+    const std::size_t ifd1 = withGps ? latitude + 24 : gps;
+    const std::size_t ifd1End = ifd1 + 2 + 12 * 2 + 4;
+    const std::size_t thumb = ifd1End;
+    b_.resize(withThumbnail ? thumb + kThumbnail : ifd1);
+
+    Ifd(ifd0, n0, withThumbnail ? ifd1 : 0);
+    Entry(ifd0, 0, 0x0112, 3, 1, 6);  // orientation 6
+    Entry(ifd0, 1, 0x010F, 2, 12, static_cast<std::uint32_t>(make));
+    std::memcpy(b_.data() + make, "CameraMaker", 12);
+    Entry(ifd0, 2, 0x8769, 4, 1, static_cast<std::uint32_t>(exif));
+    if (withGps) Entry(ifd0, 3, 0x8825, 4, 1, static_cast<std::uint32_t>(gps));
+
+    Ifd(exif, 3, 0);
+    Entry(exif, 0, 0xA002, 3, 1, 4000);
+    Entry(exif, 1, 0xA003, 3, 1, 3000);
+    Entry(exif, 2, 0x927C, 7, 16, static_cast<std::uint32_t>(maker));
+    for (std::size_t i = 0; i < 16; ++i) b_[maker + i] = static_cast<std::uint8_t>(0xA0 + i);
+
+    if (withGps) {
+      Ifd(gps, 2, 0);
+      Entry(gps, 0, 0x0001, 2, 2, 'N');  // "N\0" inline
+      Entry(gps, 1, 0x0002, 5, 3, static_cast<std::uint32_t>(latitude));
+      for (std::size_t i = 0; i < 24; ++i) b_[latitude + i] = 0x47;  // 'G': easy to find
+    }
+    if (withThumbnail) {
+      Ifd(ifd1, 2, 0);
+      Entry(ifd1, 0, 0x0201, 4, 1, static_cast<std::uint32_t>(thumb));
+      Entry(ifd1, 1, 0x0202, 4, 1, kThumbnail);
+      for (std::size_t i = 0; i < kThumbnail; ++i) b_[thumb + i] = 0x54;  // 'T'
+    }
+    makerAt = maker;
+    return b_;
+  }
+
+  static constexpr std::uint32_t kThumbnail = 64;
+  std::size_t makerAt = 0;
+
+ private:
+  void Put16(std::size_t o, std::uint32_t v) {
+    b_[o + (little_ ? 0 : 1)] = static_cast<std::uint8_t>(v);
+    b_[o + (little_ ? 1 : 0)] = static_cast<std::uint8_t>(v >> 8);
+  }
+  void Put32(std::size_t o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b_[o + static_cast<std::size_t>(little_ ? i : 3 - i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  void Ifd(std::size_t at, std::size_t n, std::size_t next) {
+    Put16(at, static_cast<std::uint32_t>(n));
+    Put32(at + 2 + 12 * n, static_cast<std::uint32_t>(next));
+  }
+  void Entry(std::size_t ifd, std::size_t i, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+             std::uint32_t value) {
+    const std::size_t e = ifd + 2 + 12 * i;
+    Put16(e, tag);
+    Put16(e + 2, type);
+    Put32(e + 4, count);
+    if (type == 3 && count == 1) {
+      Put32(e + 8, 0);
+      Put16(e + 8, value);
+    } else if (type == 2 && count <= 4) {
+      Put32(e + 8, 0);
+      b_[e + 8] = static_cast<std::uint8_t>(value);
+    } else {
+      Put32(e + 8, value);
+    }
+  }
+
+  bool little_;
+  std::vector<std::uint8_t> b_;
+};
+
+// An independent reader for the checks: a tag's first value in the IFD at `ifd`.
+struct TiffReader {
+  const std::vector<std::uint8_t>& b;
+  bool little() const { return b[0] == 'I'; }
+  std::uint32_t U16(std::size_t o) const { return little() ? b[o] | b[o + 1] << 8 : b[o] << 8 | b[o + 1]; }
+  std::uint32_t U32(std::size_t o) const {
+    return little() ? U16(o) | U16(o + 2) << 16 : U16(o) << 16 | U16(o + 2);
+  }
+  std::optional<std::uint32_t> Tag(std::size_t ifd, std::uint16_t tag) const {
+    const std::uint32_t n = U16(ifd);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::size_t e = ifd + 2 + 12 * i;
+      if (U16(e) != tag) continue;
+      const std::uint32_t type = U16(e + 2);
+      return type == 3 ? U16(e + 8) : U32(e + 8);
+    }
+    return std::nullopt;
+  }
+  std::size_t Ifd0() const { return U32(4); }
+  std::size_t Next(std::size_t ifd) const { return U32(ifd + 2 + 12 * U16(ifd)); }
+};
+
+bool Contains(const std::vector<std::uint8_t>& b, std::uint8_t byte, std::size_t run) {
+  std::size_t seen = 0;
+  for (std::uint8_t v : b) {
+    seen = v == byte ? seen + 1 : 0;
+    if (seen >= run) return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> WithExifSignature(const std::vector<std::uint8_t>& tiff) {
+  std::vector<std::uint8_t> app1(6 + tiff.size());
+  std::memcpy(app1.data(), "Exif\0\0", 6);
+  std::copy(tiff.begin(), tiff.end(), app1.begin() + 6);
+  return app1;
+}
+
+class ExifRewriteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExifRewriteTest, FitsTheUprightOutputAndKeepsTheRestWhereItStood) {
+  ExifBuilder builder(GetParam());
+  const std::vector<std::uint8_t> source = builder.Build();
+  ASSERT_EQ(imaging::ExifOrientation(WithExifSignature(source).data(), source.size() + 6), 6);
+
+  auto rewritten = RewriteExif(source, ExifRewrite{.width = 300, .height = 400, .keepLocation = true});
+  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().description;
+  const std::vector<std::uint8_t>& out = rewritten.value();
+  const TiffReader r{out};
+
+  EXPECT_EQ(imaging::ExifOrientation(WithExifSignature(out).data(), out.size() + 6), 1);
+  const std::size_t exif = *r.Tag(r.Ifd0(), 0x8769);
+  EXPECT_EQ(r.Tag(exif, 0xA002), 300u);
+  EXPECT_EQ(r.Tag(exif, 0xA003), 400u);
+  // The thumbnail is gone: no IFD1, its bytes cut off the end.
+  EXPECT_EQ(r.Next(r.Ifd0()), 0u);
+  EXPECT_FALSE(Contains(out, 0x54, 8));
+  EXPECT_LT(out.size(), source.size());
+  // The location stays when it is not asked to go.
+  EXPECT_TRUE(r.Tag(r.Ifd0(), 0x8825).has_value());
+  EXPECT_TRUE(Contains(out, 0x47, 24));
+  // Everything else stands where it stood, so offsets into the block (a maker note's) hold.
+  EXPECT_EQ(std::memcmp(out.data() + builder.makerAt, source.data() + builder.makerAt, 16), 0);
+  EXPECT_EQ(std::memcmp(out.data() + *r.Tag(r.Ifd0(), 0x010F), "CameraMaker", 12), 0);
+}
+
+TEST_P(ExifRewriteTest, LeavesOutTheLocationOnRequest) {
+  ExifBuilder builder(GetParam());
+  const std::vector<std::uint8_t> source = builder.Build();
+  auto rewritten = RewriteExif(source, ExifRewrite{.width = 70000, .height = 2, .keepLocation = false});
+  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().description;
+  const std::vector<std::uint8_t>& out = rewritten.value();
+  const TiffReader r{out};
+  EXPECT_FALSE(r.Tag(r.Ifd0(), 0x8825).has_value());
+  EXPECT_FALSE(Contains(out, 0x47, 4));  // the latitude's bytes are zeroed
+  // The entries after the pointer moved up and still read.
+  EXPECT_EQ(*r.Tag(r.Ifd0(), 0x0112), 1u);
+  const std::size_t exif = *r.Tag(r.Ifd0(), 0x8769);
+  EXPECT_EQ(r.Tag(exif, 0xA002), 70000u);  // beyond a SHORT: now a LONG
+  EXPECT_EQ(std::memcmp(out.data() + builder.makerAt, source.data() + builder.makerAt, 16), 0);
+
+  // With no thumbnail to cut off after it, the location's bytes stay in the block: zeroed.
+  const std::vector<std::uint8_t> noThumbnail = builder.Build(true, false);
+  auto zeroed = RewriteExif(noThumbnail, ExifRewrite{.width = 1, .height = 1, .keepLocation = false});
+  ASSERT_TRUE(zeroed.ok());
+  EXPECT_EQ(zeroed.value().size(), noThumbnail.size());
+  EXPECT_FALSE(Contains(zeroed.value(), 0x47, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifRewriteTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Intel" : "Motorola"; });
+
+// Blocks that cannot be trusted are refused, and none is read outside its bytes (the
+// sanitizer builds check that).
+TEST(ExifRewriteTest, RefusesBlocksThatCannotBeTrusted) {
+  ExifBuilder builder(true);
+  const std::vector<std::uint8_t> good = builder.Build();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"no header", {'X', 'X', 42, 0, 8, 0, 0, 0}});
+  {
+    auto b = good;
+    b[4] = 0xF0;  // IFD0 far outside
+    cases.push_back({"IFD0 outside", b});
+  }
+  {
+    auto b = good;
+    b[8] = 0xFF;  // IFD0 claims 255 entries
+    cases.push_back({"IFD0 too long", b});
+  }
+  {
+    // The Exif pointer points back at IFD0: a loop.
+    auto b = good;
+    const TiffReader r{b};
+    for (std::size_t e = 10;; e += 12) {
+      if (r.U16(e) == 0x8769) { b[e + 8] = 8; b[e + 9] = b[e + 10] = b[e + 11] = 0; break; }
+    }
+    cases.push_back({"IFD loop", b});
+  }
+  {
+    auto b = good;
+    b.resize(30);  // cut inside IFD0
+    cases.push_back({"cut short", b});
+  }
+  for (const Case& c : cases) {
+    EXPECT_FALSE(RewriteExif(c.bytes, ExifRewrite{.width = 1, .height = 1}).ok()) << c.name;
+  }
+  // Without a GPS IFD or a thumbnail there is nothing to take out.
+  auto plain = RewriteExif(builder.Build(false, false), ExifRewrite{.width = 5, .height = 6, .keepLocation = false});
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(imaging::ExifOrientation(WithExifSignature(plain.value()).data(), plain.value().size() + 6), 1);
+}
+
+TEST(XmpRewriteTest, AgreesWithTheOutputUnderTheBoundPrefixes) {
+  const std::string packet =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:tiff="http://ns.adobe.com/tiff/1.0/" xmlns:e='http://ns.adobe.com/exif/1.0/')"
+      R"( tiff:Orientation="6" tiff:ImageWidth="4000" e:PixelXDimension='4000' e:GPSLatitude="52,31.2N")"
+      R"( e:GPSLongitude="13,24.6E" tiff:OrientationNote="6">)"
+      R"(<tiff:ImageLength>3000</tiff:ImageLength><e:PixelYDimension>3000</e:PixelYDimension>)"
+      R"(<e:GPSAltitude>34/1</e:GPSAltitude><e:GPSVersionID/><dc:title>GPS photo</dc:title>)"
+      R"(</rdf:Description></rdf:RDF></x:xmpmeta>)";
+  const std::string kept = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = true});
+  EXPECT_NE(kept.find(R"(tiff:Orientation="1")"), std::string::npos) << kept;
+  EXPECT_NE(kept.find(R"(tiff:ImageWidth="300")"), std::string::npos);
+  EXPECT_NE(kept.find("e:PixelXDimension='300'"), std::string::npos);
+  EXPECT_NE(kept.find("<tiff:ImageLength>400</tiff:ImageLength>"), std::string::npos);
+  EXPECT_NE(kept.find("<e:PixelYDimension>400</e:PixelYDimension>"), std::string::npos);
+  EXPECT_NE(kept.find(R"(e:GPSLatitude="52,31.2N")"), std::string::npos);
+  EXPECT_NE(kept.find(R"(tiff:OrientationNote="6")"), std::string::npos);  // another name
+
+  const std::string web = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = false});
+  EXPECT_EQ(web.find("GPSL"), std::string::npos) << web;
+  EXPECT_EQ(web.find("e:GPS"), std::string::npos) << web;
+  EXPECT_NE(web.find("<dc:title>GPS photo</dc:title>"), std::string::npos);  // not a location field
+  EXPECT_NE(web.find(R"(tiff:Orientation="1")"), std::string::npos);
+}
+
+// A JPEG head with EXIF, XMP and IPTC: read, rewritten, written by the encoder, read back.
+TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
+  ExifBuilder builder(false);
+  const std::vector<std::uint8_t> exif = builder.Build();
+  const std::string xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" xmlns:tiff="http://ns.adobe.com/tiff/1.0/" tiff:Orientation="6"/>)";
+  const std::string iptc = std::string("Photoshop 3.0\0", 14) + "8BIM\x04\x04";
+  std::vector<std::uint8_t> head = {0xFF, 0xD8};
+  const auto segment = [&head](std::uint8_t marker, const std::string& signature, const void* data, std::size_t n) {
+    const std::size_t length = signature.size() + n + 2;
+    head.insert(head.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    head.insert(head.end(), signature.begin(), signature.end());
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    head.insert(head.end(), p, p + n);
+  };
+  segment(0xE0, std::string("JFIF\0", 5), "\x01\x01\0\0\x01\0\x01\0\0", 9);
+  segment(0xE1, std::string("Exif\0\0", 6), exif.data(), exif.size());
+  segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29), xmp.data(), xmp.size());
+  segment(0xED, "", iptc.data(), iptc.size());
+  head.insert(head.end(), {0xFF, 0xDA, 0, 2});
+
+  const imaging::SourceMetadata found = imaging::ScanJpegMetadata(head);
+  EXPECT_EQ(found.exif, exif);
+  EXPECT_EQ(found.xmp, xmp);
+  EXPECT_EQ(found.iptc.size(), iptc.size());
+  // Cut anywhere before the last segment ends, what is whole is still found.
+  for (std::size_t cut = 0; cut < head.size(); ++cut) {
+    const auto part = imaging::ScanJpegMetadata(std::span(head).first(cut));
+    EXPECT_TRUE(part.exif.empty() || part.exif == exif) << cut;
+  }
+
+  std::string warning;
+  imaging::Picture pict;
+  pict.width = 16;
+  pict.height = 8;
+  pict.channels = 3;
+  pict.pixels.assign(16 * 8 * 3, 128);
+  pict.metadata = imaging::OutputMetadata(found, {.width = 16, .height = 8, .keepLocation = false}, warning);
+  EXPECT_EQ(warning, "");
+  auto encoded = imaging::EncodeJpeg(pict, 80);
+  ASSERT_TRUE(encoded.ok()) << encoded.failure().description;
+  const imaging::SourceMetadata back = imaging::ScanJpegMetadata(encoded.value());
+  ASSERT_FALSE(back.exif.empty());
+  EXPECT_EQ(imaging::ExifOrientation(WithExifSignature(back.exif).data(), back.exif.size() + 6), 1);
+  const TiffReader r{back.exif};
+  EXPECT_FALSE(r.Tag(r.Ifd0(), 0x8825).has_value());
+  EXPECT_EQ(r.Tag(*r.Tag(r.Ifd0(), 0x8769), 0xA002), 16u);
+  EXPECT_NE(back.xmp.find(R"(tiff:Orientation="1")"), std::string::npos);
+  EXPECT_EQ(back.iptc.size(), iptc.size());
+
+  // A block that cannot be trusted is left out, and the warning says so.
+  imaging::SourceMetadata broken = found;
+  broken.exif.resize(12);
+  const auto segments = imaging::OutputMetadata(broken, {.width = 16, .height = 8}, warning);
+  EXPECT_NE(warning.find("EXIF"), std::string::npos);
+  EXPECT_EQ(segments.size(), 2u);  // XMP and IPTC
+}
+
+}  // namespace
+}  // namespace picresize::testing

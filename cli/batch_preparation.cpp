@@ -64,6 +64,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
   job.typeExtension = options.save.picType != ".jpg";
   job.failOnWarning = options.failOnWarning;
   job.target = options.target;
+  job.metadata = options.metadata;
   return prepared;
 }
 

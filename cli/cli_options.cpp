@@ -100,6 +100,9 @@ QString HelpText() {
       "      --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×\n"
       "                                高度之内的图片保持原尺寸；单独用时每边取图片\n"
       "                                与目标中较小的一个。图片仍会重新编码\n"
+      "      --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间（只用于\n"
+      "                                JPEG 输出）：all（默认）全部保留；no-location 不保留\n"
+      "                                位置（GPS）。方向改为 1，尺寸改为输出的，缩略图去掉\n"
       "      --quality=Q             JPEG 质量，0 到 100（默认 80）\n"
       "      --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32\n"
       "      --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，\n"
@@ -134,7 +137,13 @@ QString HelpText() {
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   QStringList args;
-  for (const std::string& raw : arguments) args << ArgumentText(raw);
+  bool optionsEnd = false;
+  for (const std::string& raw : arguments) {
+    // An option with an optional value, as GNU tools take one: given bare, it keeps all.
+    const bool bare = !optionsEnd && raw == "--keep-metadata";
+    args << (bare ? QStringLiteral("--keep-metadata=all") : ArgumentText(raw));
+    optionsEnd = optionsEnd || raw == "--";
+  }
   if (args.isEmpty()) args << kProgramName;
 
   QCommandLineParser parser;
@@ -151,13 +160,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption shard(QStringLiteral("shard"), {}, QStringLiteral("K/N"));
   const QCommandLineOption keepAspect(QStringLiteral("keep-aspect"));
   const QCommandLineOption shrinkOnly(QStringLiteral("shrink-only"));
+  const QCommandLineOption keepMetadata(QStringLiteral("keep-metadata"), {}, QStringLiteral("WHAT"));
   const QCommandLineOption json(QStringLiteral("json"));
   const QCommandLineOption failOn(QStringLiteral("fail-on"), {}, QStringLiteral("LEVEL"));
   const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringLiteral("version"));
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
-                     shard, keepAspect, shrinkOnly, json, failOn, quiet, help, version});
+                     shard, keepAspect, shrinkOnly, keepMetadata, json, failOn, quiet, help, version});
 
   if (!parser.parse(args)) return ParserError(parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(), {}};
@@ -216,6 +226,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.failOnWarning = false;
     } else {
       return BadValue(QStringLiteral("fail-on"), text);
+    }
+  }
+  if (parser.isSet(keepMetadata)) {
+    const QString text = parser.values(keepMetadata).constLast();
+    if (text == QLatin1String("all")) {
+      options.metadata = job::MetadataKeeping::kAll;
+    } else if (text == QLatin1String("no-location")) {
+      options.metadata = job::MetadataKeeping::kNoLocation;
+    } else {
+      return BadValue(QStringLiteral("keep-metadata"), text);
+    }
+    // Only the JPEG encoder writes them; a GIF or a BMP has no place for them at all.
+    if (options.save.picType != ".jpg") {
+      return UsageError(QStringLiteral("选项“--keep-metadata”只能用于 JPEG 输出（--type=.jpg）"));
     }
   }
   if (parser.isSet(shard)) {

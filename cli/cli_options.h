@@ -40,6 +40,7 @@ struct CliOptions {
   bool quiet = false;
   bool failOnWarning = true;
   imaging::TargetPolicy target{};  // exact W × H unless --keep-aspect or --shrink-only
+  job::MetadataKeeping metadata = job::MetadataKeeping::kNone;  // --keep-metadata
 };
 
 struct CliExit {

@@ -219,6 +219,8 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     outOfMemory = imaging::RanOutOfMemory(pict.failure());
     return Outcome::kFailed;
   }
+  std::string notKept;
+  AttachSourceMetadata(job_.paths[index], job_.metadata, pict.value(), notKept);
   const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;
@@ -226,7 +228,13 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     outOfMemory = imaging::RanOutOfMemory(saved.failure());
     return Outcome::kFailed;
   }
+  if (job_.metadata != MetadataKeeping::kNone) {
+    if (const Status dated = CopyModificationTime(job_.paths[index], outputs_[index]); !dated) {
+      notKept += (notKept.empty() ? "" : "；") + ("修改时间未保留：" + dated.failure().description);
+    }
+  }
   reason = pict.value().warning;
+  if (!notKept.empty()) reason += (reason.empty() ? "" : "；") + notKept;
   result.size = {pict.value().width, pict.value().height};
   return Outcome::kOk;
 }

@@ -52,6 +52,7 @@
 #include "imaging/picture.h"
 #include "imaging/picture_io.h"
 #include "job/batch_wakeup.h"
+#include "job/kept_metadata.h"
 #include "job/memory_budget.h"
 #include "platform/result.h"
 
@@ -84,6 +85,9 @@ struct BatchJob {
   std::uint64_t memoryBudget = 0;  // 0: the default for the batch's workers (job/machine_fit.h)
   // How W × H becomes each picture's own size (target_size.h); the window's is exact.
   imaging::TargetPolicy target{};
+  // The source's EXIF, XMP, IPTC and modification time kept in each output (JPEG saves
+  // only); the window keeps none.
+  MetadataKeeping metadata = MetadataKeeping::kNone;
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder

@@ -1,0 +1,46 @@
+#include "job/kept_metadata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "imaging/metadata/jpeg_metadata.h"
+#include "platform/errno_failure.h"
+
+namespace picresize::job {
+namespace {
+
+void Add(std::string& warning, const std::string& what) {
+  if (what.empty()) return;
+  if (!warning.empty()) warning += "；";
+  warning += what;
+}
+
+}  // namespace
+
+void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
+                          std::string& warning) {
+  if (keeping == MetadataKeeping::kNone) return;
+  Result<imaging::SourceMetadata> found = imaging::ReadJpegMetadata(source);
+  if (!found) {
+    Add(warning, "元数据未保留：" + found.failure().description);
+    return;
+  }
+  std::string notKept;
+  pict.metadata = imaging::OutputMetadata(
+      found.value(), {pict.width, pict.height, keeping == MetadataKeeping::kAll}, notKept);
+  Add(warning, notKept);
+}
+
+Status CopyModificationTime(const std::string& source, const std::string& output) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return ErrnoFailure(errno, ErrnoSubject::kFileToRead, source);
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  if (::utimensat(AT_FDCWD, output.c_str(), times, 0) != 0) {
+    return ErrnoFailure(errno, ErrnoSubject::kFileToWrite, output);
+  }
+  return {};
+}
+
+}  // namespace picresize::job

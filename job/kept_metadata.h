@@ -1,0 +1,23 @@
+// Metadata kept on request for a batch's outputs: the source's EXIF, XMP and IPTC made to
+// fit the output, and its modification time. picresize-batch asks for it; the window never
+// does. Plain functions; called on the workers.
+#pragma once
+
+#include <string>
+
+#include "imaging/picture.h"
+#include "platform/result.h"
+
+namespace picresize::job {
+
+enum class MetadataKeeping { kNone, kAll, kNoLocation };
+
+// Gives `pict` the metadata of the JPEG at `source`, made to fit it. What could not be kept
+// is added to `warning` (joined with "；"), in the window's language.
+void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
+                          std::string& warning);
+
+// Gives `output` the modification time of `source`.
+Status CopyModificationTime(const std::string& source, const std::string& output);
+
+}  // namespace picresize::job

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,8 +76,9 @@ imaging::SourceMetadata ReadBack(const QString& path) {
 }
 
 int Orientation(const std::vector<std::uint8_t>& tiff) {
-  std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  std::vector<std::uint8_t> app1(6 + tiff.size());
+  std::memcpy(app1.data(), "Exif\0\0", 6);
+  std::copy(tiff.begin(), tiff.end(), app1.begin() + 6);
   return imaging::ExifOrientation(app1.data(), app1.size());
 }
 

@@ -43,7 +43,7 @@ void FrmProcess::chkSelectSubFolder_Click() {
 void FrmProcess::DetectPictureFiles(const QString& fld) {
   const bool includeSubFolders =
       FromQtCheckState(controls_.chkSelectSubFolder->checkState()) == CheckValue::Ticked;
-  Result<std::vector<std::string>> found = job::DetectPictureFiles(
+  Result<job::DiscoveredPictures> found = job::DetectPictureFiles(
       services_.folderService, QFile::encodeName(fld).toStdString(), includeSubFolders);
   if (!found) {
     services_.messageBox.Show(job::CannotOpenFolderMessage(fld), kStyleInformation,
@@ -53,12 +53,20 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
     controls_.txbSource->setText(pictureList_.list().folder());
     return;
   }
-  pictureList_.SetPaths(found.value(), fld);
+  pictureList_.SetPaths(found.value().pictures, fld);
   constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   state_.intPictureCount =
       static_cast<std::int32_t>(std::min(pictureList_.list().size(), kMaxCount));
   ShowStatusMsg();
   controls_.cmdProcess->setEnabled(true);
+  // Told once the window shows what was found, so the box stands beside the list it speaks of.
+  const std::vector<job::UnreadableFolder>& unreadable = found.value().unreadableFolders;
+  if (!unreadable.empty()) {
+    services_.messageBox.Show(
+        job::CannotReadFoldersMessage(QFile::decodeName(QByteArray::fromStdString(unreadable.front().path)),
+                                      unreadable.size() - 1),
+        kStyleInformation, job::kMsgTitle);
+  }
 }
 
 void FrmProcess::ShowStatusMsg() { controls_.lblStatusMsg->setText(job::StatusText(state_)); }

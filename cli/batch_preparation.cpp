@@ -21,7 +21,8 @@ job::SettingsTexts TextsOf(const CliOptions& options) {
 
 }  // namespace
 
-Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
+Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
+                         std::vector<job::UnreadableFolder>& unreadableFolders) {
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
   // size is told at once, not after the walk of a large tree.
@@ -34,10 +35,11 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
     if (!listed) return QString::fromStdString(listed.failure().description);
     paths = std::move(listed.value());
   } else {
-    Result<std::vector<std::string>> found =
+    Result<job::DiscoveredPictures> found =
         job::DetectPictureFiles(folders, options.source, options.recursive);
     if (!found) return job::CannotOpenFolderMessage(ArgumentText(options.source));
-    paths = std::move(found.value());
+    paths = std::move(found.value().pictures);
+    unreadableFolders = std::move(found.value().unreadableFolders);
   }
 
   check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);
@@ -56,6 +58,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders) {
     job.share = ShardIndexes(paths.size(), *options.shard);
     prepared.nothingToDo = job.share.empty();
   }
+  prepared.unreadableFolders = unreadableFolders.size();
   job.paths = std::move(paths);
   job.destination = options.destination;
   job.W = settings.W;

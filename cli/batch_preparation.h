@@ -9,9 +9,11 @@
 
 #include <QString>
 #include <variant>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "job/batch_engine.h"
+#include "job/discovery.h"
 #include "platform/folder_service.h"
 
 namespace picresize::cli {
@@ -22,12 +24,17 @@ struct PreparedBatch {
   // gets no entry at all has an empty share and `nothingToDo` set (an empty share would
   // mean the whole list to the engine).
   bool nothingToDo = false;
+  // Sub folders whose pictures discovery could not list: the run cannot be all done.
+  std::size_t unreadableFolders = 0;
 };
 
 inline const QString kMsgListEmpty = QStringLiteral("列表中没有图片文件");
 
 using Preparation = std::variant<PreparedBatch, QString>;
 
-Preparation PrepareBatch(const CliOptions& options, FolderService& folders);
+// `unreadableFolders` gets the sub folders that discovery could not read, whether or not
+// the batch is then refused: the user is told of them either way.
+Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
+                         std::vector<job::UnreadableFolder>& unreadableFolders);
 
 }  // namespace picresize::cli

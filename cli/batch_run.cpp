@@ -28,6 +28,7 @@ BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& repor
                    std::function<void(int status)> onEnd)
     : display_(display), report_(report), onEnd_(std::move(onEnd)), sources_(batch.job.paths) {
   handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
+  unreadableFolders_ = batch.unreadableFolders;
   if (!batch.nothingToDo) {
     engine_ = std::make_unique<job::BatchEngine>(
         std::move(batch.job), display_.workers,
@@ -107,18 +108,20 @@ void BatchRun::End(bool stopped) {
   }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
-    report_.Out(SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_}));
+    report_.Out(SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_, unreadableFolders_}));
   }
   if (!display_.quiet) {
     const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");
-    const QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2\n").arg(committed).arg(failed_);
-    report_.Err(line.toStdString());
+    QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2").arg(committed).arg(failed_);
+    if (unreadableFolders_ > 0) line += QStringLiteral("，无法读取的文件夹：%1").arg(unreadableFolders_);
+    report_.Err((line + u'\n').toStdString());
   }
-  // A run whose report was lost, before or in its summary, cannot be accounted for.
-  const int status = report_.lost() ? kExitSomeFailed
-                     : stopped      ? kExitStopped
-                     : failed_ > 0  ? kExitSomeFailed
-                                    : kExitDone;
+  // A run whose report was lost, before or in its summary, cannot be accounted for; one whose
+  // sub folders could not all be read never listed their pictures: neither is all done.
+  const int status = report_.lost()                          ? kExitSomeFailed
+                     : stopped                                ? kExitStopped
+                     : failed_ > 0 || unreadableFolders_ > 0 ? kExitSomeFailed
+                                                              : kExitDone;
   if (onEnd_) onEnd_(status);
 }
 

@@ -4,7 +4,8 @@
 // output; a failed entry (and a done one with a warning) as a line on standard error unless
 // quiet. On a terminal the progress line is redrawn every 100 ms. At the end, the summary
 // (standard error, unless quiet; the JSON summary with --json), then `onEnd(status)`: 0
-// when every entry was done, 1 when some failed, 130 after Stop(). Stop() ends the batch as
+// when every entry was done, 1 when some failed or a sub folder could not be read, 130
+// after Stop(). Stop() ends the batch as
 // closing the window does: no further entry and nothing partial; the entries that ended
 // before the workers left are reported first, in list order, so that every file written has
 // its line (see BatchEngine::Stop), and nothing is reported after the summary.
@@ -60,6 +61,7 @@ class BatchRun {
   std::function<void(int)> onEnd_;
   std::vector<std::string> sources_;
   std::size_t handled_ = 0;  // entries this run is to handle
+  std::size_t unreadableFolders_ = 0;
   std::unique_ptr<job::BatchEngine> engine_;
   QTimer progressTimer_;
   QElapsedTimer clock_;

@@ -97,12 +97,23 @@ std::string EntryJson(const EntryRecord& entry) {
   return out;
 }
 
+std::string FolderJson(const FolderRecord& folder) {
+  std::string out = "{";
+  AppendText(out, "folder", folder.folder);
+  out += ",\"ok\":false,";
+  AppendText(out, "reason", folder.reason);
+  out += ',';
+  AppendText(out, "code", folder.code);
+  out += "}\n";
+  return out;
+}
+
 std::string SummaryJson(const SummaryRecord& summary) {
   return "{\"summary\":true,\"listed\":" + std::to_string(summary.listed) +
          ",\"handled\":" + std::to_string(summary.handled) + ",\"done\":" + std::to_string(summary.done) +
          ",\"failed\":" + std::to_string(summary.failed) +
          ",\"stopped\":" + (summary.stopped ? "true" : "false") + ",\"given_up\":" + std::to_string(summary.givenUp) +
-         "}\n";
+         ",\"unreadable_folders\":" + std::to_string(summary.unreadableFolders) + "}\n";
 }
 
 }  // namespace picresize::cli

@@ -3,8 +3,10 @@
 // Every entry gives {"index", "source", "output", "width", "height", "ok", "reason"}, the
 // size being the written picture's (null when nothing was written), and "stopped": true when
 // a stop gave it up before a later entry ended; the last line is the summary
-// {"summary": true, "listed", "handled", "done", "failed", "stopped", "given_up"}, where
-// handled = done + failed and given_up counts the stopped entries reported. Text fields
+// {"summary": true, "listed", "handled", "done", "failed", "stopped", "given_up",
+// "unreadable_folders"}, where handled = done + failed and given_up counts the stopped
+// entries reported. A sub folder that could not be read is {"folder", "ok": false,
+// "reason", "code"}, ahead of the entries. Text fields
 // are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
 // shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
 // "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
@@ -33,6 +35,12 @@ struct EntryRecord {
   int height = 0;
 };
 
+struct FolderRecord {
+  std::string folder;
+  std::string reason;
+  std::string code;  // a short code that does not change with the words
+};
+
 struct SummaryRecord {
   std::size_t listed = 0;   // the whole list
   std::size_t handled = 0;  // committed by this run
@@ -40,10 +48,12 @@ struct SummaryRecord {
   std::size_t failed = 0;
   bool stopped = false;
   std::size_t givenUp = 0;
+  std::size_t unreadableFolders = 0;  // sub folders whose pictures could not be listed
 };
 
 // One line each, "\n" included.
 std::string EntryJson(const EntryRecord& entry);
+std::string FolderJson(const FolderRecord& folder);
 std::string SummaryJson(const SummaryRecord& summary);
 
 }  // namespace picresize::cli

@@ -12,6 +12,7 @@
 #include "cli/batch_preparation.h"
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/folder_report.h"
 #include "cli/report_streams.h"
 #include "cli/stop_signals.h"
 #include "imaging/decode/image_readers.h"
@@ -50,12 +51,16 @@ int Run(int argc, char* argv[], ReportStreams& report) {
   // once, even in the middle of the walk of a large tree.
   stopSignals.AllowOnThisThread(true);
   PosixFolderService folders;
-  Preparation prepared = PrepareBatch(options, folders);
+  std::vector<job::UnreadableFolder> unreadableFolders;
+  Preparation prepared = PrepareBatch(options, folders, unreadableFolders);
   stopSignals.AllowOnThisThread(false);
+  const bool told = ReportUnreadableFolders(unreadableFolders, options.json, options.quiet, report);
   if (const auto* refusal = std::get_if<QString>(&prepared)) {
     report.Err(Utf8(ErrorLine(*refusal)));
     return kExitRefused;
   }
+  // A report lost already could not account for the batch: none is started.
+  if (!told) return kExitSomeFailed;
 
   RunDisplay display;
   display.json = options.json;

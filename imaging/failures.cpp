@@ -1,5 +1,6 @@
 #include "imaging/failures.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "platform/errno_failure.h"
@@ -10,6 +11,14 @@ namespace fn = failure_number;
 
 Failure BadPicture(const std::string& why) {
   return {fn::kBadFileFormat, "无效的文件格式：" + why};
+}
+
+Failure NotAFile(const std::string& kind) { return BadPicture("不是普通文件（" + kind + "）"); }
+
+Failure DanglingLink(const std::string& path) {
+  Failure failure{fn::kFileNotFound, "链接的目标不存在：" + path};
+  failure.systemError = ENOENT;
+  return failure;
 }
 
 Failure TooLarge(const std::string& why) {

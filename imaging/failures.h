@@ -11,6 +11,13 @@ namespace picresize::imaging {
 // A file that is no picture we can decode; `why` says what is wrong with it.
 Failure BadPicture(const std::string& why);
 
+// An entry named as a picture that is no regular file: a FIFO, a socket, a device; `kind`
+// names which, as its type tells it.
+Failure NotAFile(const std::string& kind);
+
+// A link whose target is gone: the picture it led to is lost.
+Failure DanglingLink(const std::string& path);
+
 // A picture too large for the limits of imaging/limits.h.
 Failure TooLarge(const std::string& why);
 

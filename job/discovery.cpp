@@ -53,16 +53,17 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
-Result<std::vector<std::string>> DetectPictureFiles(FolderService& folders, const std::string& fld,
-                                                    bool includeSubFolders) {
+Result<DiscoveredPictures> DetectPictureFiles(FolderService& folders, const std::string& fld,
+                                              bool includeSubFolders) {
   Result<FolderId> rootId = folders.Identify(fld);
   if (!rootId) return rootId.failure();
   Result<FolderListing> root = folders.List(fld);
   if (!root) return root.failure();
 
-  std::vector<std::string> pictures;
+  DiscoveredPictures found;
+  std::vector<std::string>& pictures = found.pictures;
   AppendPictures(fld, root.value().files, pictures);
-  if (!includeSubFolders) return pictures;
+  if (!includeSubFolders) return found;
 
   // Depth first, pre-order, on an explicit stack: no depth can exhaust the call stack.
   // Folders are known by identity, so a link back into the tree is not walked again.
@@ -79,17 +80,25 @@ Result<std::vector<std::string>> DetectPictureFiles(FolderService& folders, cons
     path.resize(top.pathLength);
     AppendSeparated(path, top.subFolders[top.next++]);
 
-    // A sub folder that cannot be read is skipped; the walk goes on with the next one.
+    // A sub folder that cannot be read is kept with its reason; the walk goes on with the
+    // next one.
     Result<FolderId> id = folders.Identify(path);
-    if (!id || !visited.insert(id.value()).second) continue;
+    if (!id) {
+      found.unreadableFolders.push_back({path, id.failure()});
+      continue;
+    }
+    if (!visited.insert(id.value()).second) continue;
     Result<FolderListing> listing = folders.List(path);
-    if (!listing) continue;
+    if (!listing) {
+      found.unreadableFolders.push_back({path, listing.failure()});
+      continue;
+    }
     AppendPictures(path, listing.value().files, pictures);
     if (!listing.value().subFolders.empty()) {
       stack.push_back({path.size(), std::move(listing.value().subFolders)});
     }
   }
-  return pictures;
+  return found;
 }
 
 }  // namespace picresize::job

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 
 namespace picresize::job {
 
@@ -25,5 +26,18 @@ inline const QString kMsgNoPictures = QStringLiteral("文件夹中没有找到 .
 inline const QString kMsgCannotOpenFolder = QStringLiteral("无法打开文件夹：");
 
 inline QString CannotOpenFolderMessage(const QString& path) { return kMsgCannotOpenFolder + path; }
+
+// Shown with style 64 and kMsgTitle once a discovery has set the list, when sub folders could
+// not be read: the first one's path after kMsgCannotReadFolder, and when there were more, a
+// second line with their number. Its full-width colon and full stop (U+3002) follow the
+// window's other messages.
+inline const QString kMsgCannotReadFolder = QStringLiteral("无法读取文件夹：");
+inline const QString kMsgMoreCannotBeRead = QStringLiteral("另有 %1 个文件夹无法读取。");
+
+inline QString CannotReadFoldersMessage(const QString& first, std::size_t more) {
+  QString message = kMsgCannotReadFolder + first;
+  if (more > 0) message += QLatin1Char('\n') + kMsgMoreCannotBeRead.arg(more);
+  return message;
+}
 
 }  // namespace picresize::job

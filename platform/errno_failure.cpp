@@ -7,7 +7,9 @@ namespace picresize {
 
 namespace fn = failure_number;
 
-Failure ErrnoFailure(int error, ErrnoSubject subject, const std::string& path) {
+namespace {
+
+Failure Described(int error, ErrnoSubject subject, const std::string& path) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -51,6 +53,54 @@ Failure ErrnoFailure(int error, ErrnoSubject subject, const std::string& path) {
       return {fn::kDeviceIoError, "设备 I/O 错误：" + path + "（" +
                                       (what ? what : "errno " + std::to_string(error)) + "）"};
     }
+  }
+}
+
+}  // namespace
+
+Failure ErrnoFailure(int error, ErrnoSubject subject, const std::string& path) {
+  Failure failure = Described(error, subject, path);
+  failure.systemError = error;
+  return failure;
+}
+
+std::string_view ErrnoCode(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "permission";
+    case ENOENT:
+    case ENOTDIR:
+      return "not-found";
+    case ENAMETOOLONG:
+      return "name-too-long";
+    case ELOOP:
+      return "link-loop";
+    case EROFS:
+      return "read-only";
+    case EBUSY:
+    case ETXTBSY:
+      return "busy";
+    case EISDIR:
+      return "not-a-file";
+    case EEXIST:
+      return "exists";
+    case ENOSPC:
+    case EDQUOT:
+      return "disk-full";
+    case EFBIG:
+      return "too-large";
+    case ENOMEM:
+      return "out-of-memory";
+    case EMFILE:
+    case ENFILE:
+      return "too-many-files";
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return "unavailable";
+    default:
+      return "io-error";
   }
 }
 

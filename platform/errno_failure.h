@@ -1,12 +1,14 @@
-// ErrnoFailure: the one mapping of a system error (an errno value) to a Failure.
+// ErrnoFailure: the one mapping of a system error (an errno value) to a Failure, and
+// ErrnoCode: the one mapping of it to a short code for programs.
 //
 // Every layer that makes a system call on a path turns its errno into a failure here, so one
 // errno always gets one number and one wording, whoever met it. Numbers are the runtime's
 // (platform/failure.h); the description names the cause in the window's words, then the
-// path. Plain function; any thread.
+// path; the failure keeps the errno. Plain functions; any thread.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/failure.h"
 
@@ -18,5 +20,11 @@ namespace picresize {
 enum class ErrnoSubject { kFileToRead, kFileToWrite, kFolder };
 
 Failure ErrnoFailure(int error, ErrnoSubject subject, const std::string& path);
+
+// A short English code for `error`, the same in every language and release: "permission",
+// "not-found", "name-too-long", "link-loop", "read-only", "busy", "not-a-file",
+// "exists", "disk-full", "too-large", "out-of-memory", "too-many-files", "unavailable", and
+// "io-error" for EIO and every cause without a code of its own.
+std::string_view ErrnoCode(int error);
 
 }  // namespace picresize

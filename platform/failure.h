@@ -1,7 +1,7 @@
 // Failure: what went wrong, as a value that crosses layers.
 //
 // A failure carries a number and a description, the two things the error report of a
-// save shows. Numbers follow the runtime's numbering where one exists (9 is "index out of
+// save shows, and the system's error (an errno value) when a system call was the cause. Numbers follow the runtime's numbering where one exists (9 is "index out of
 // range"); the others are ours, listed here so that they stay unique. Descriptions are
 // UTF-8 and meant for people. Thread-safe: a plain value.
 #pragma once
@@ -32,6 +32,9 @@ inline constexpr int kUserInterrupt = 18;         // a load or save given up bec
 struct Failure {
   int number = 0;
   std::string description;
+  // The errno behind it, for a short code that does not change with the words
+  // (ErrnoCode in platform/errno_failure.h); 0 when no system call failed.
+  int systemError = 0;
 
   Failure() = default;
   Failure(int n, std::string d) : number(n), description(std::move(d)) {}

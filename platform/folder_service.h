@@ -6,9 +6,11 @@
 // Paths are raw bytes (std::string): a Linux name need not be UTF-8, and a file is opened
 // by its real name. A listing holds names only, without the folder part, in one fixed
 // order: by name ignoring letter case, runs of digits compared as numbers, ties broken by
-// the raw bytes. Files are regular files (links followed); FIFOs, sockets and devices are
-// never listed. Sub folders are folders (links followed). Hidden entries are listed.
-// Any thread; an implementation keeps no state between calls.
+// the raw bytes. Sub folders are folders (links followed). Files are every other entry:
+// regular files, and also FIFOs, sockets, devices and links that lead to no folder (a
+// dangling one too), so that an entry named as a picture that is none still reaches the
+// user, who is told what it is when it fails to load; listing opens none of them. Hidden
+// entries are listed. Any thread; an implementation keeps no state between calls.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace picresize {
@@ -32,5 +33,24 @@ UniqueFd OpenPath(const std::string& path, int flags) {
   const char* last = rest.empty() && folder.valid() ? "." : rest.c_str();
   return UniqueFd(::openat(at, last, flags | O_CLOEXEC));
 }
+
+PathAt::PathAt(const std::string& path) {
+  if (path.size() < PATH_MAX) {
+    name_ = path;
+    return;
+  }
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    name_ = path;  // one name too long for any file system: the call fails with ENAMETOOLONG
+    return;
+  }
+  name_.assign(path, slash + 1);
+  if (name_.empty()) name_ = ".";  // a trailing "/" names the folder itself
+  // A path that starts at the root keeps its "/": the folder is never the empty path.
+  folder_ = OpenPath(path.substr(0, std::max<std::string::size_type>(slash, 1)), O_PATH | O_DIRECTORY);
+  valid_ = folder_.valid();
+}
+
+int PathAt::folder() const { return folder_.valid() ? folder_.get() : AT_FDCWD; }
 
 }  // namespace picresize

@@ -56,19 +56,15 @@ Result<FolderListing> PosixFolderService::List(const std::string& path) {
       break;
     }
     if (IsDotOrDotDot(entry->d_name)) continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat st {};
-      // Follows the link; a broken link or one that vanished meanwhile is left out.
-      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
-      type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN);
+      // Follows the link. One that leads nowhere (dangling, a loop, no permission) is a
+      // file: its load will say why, and no folder is lost by it that could be read.
+      folder = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    // FIFOs, sockets and devices are never listed: opening one could block or harm.
-    if (type == DT_REG) {
-      listing.files.emplace_back(entry->d_name);
-    } else if (type == DT_DIR) {
-      listing.subFolders.emplace_back(entry->d_name);
-    }
+    // Not opened here, whatever it is: a FIFO or a device could block or harm.
+    (folder ? listing.subFolders : listing.files).emplace_back(entry->d_name);
   }
   SortNames(listing.files);
   SortNames(listing.subFolders);

@@ -2,7 +2,7 @@
 //
 // Reads a folder with one pass of readdir, trusting the entry type that the file system
 // reports and asking stat only for links and entries of unknown type (links are followed;
-// a broken link is neither file nor folder). A path longer than PATH_MAX is opened one
+// one whose target cannot be reached is a file). A path longer than PATH_MAX is opened one
 // piece at a time, each piece relative to the folder before it. Failures are those of
 // platform/errno_failure.h for a folder. Any thread: no state is kept between calls.
 #pragma once

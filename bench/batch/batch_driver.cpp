@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   std::string sourceFolder;
   if (IsFolder(source)) {
-    Result<std::vector<std::string>> found = job::DetectPictureFiles(folders, source, false);
+    Result<job::DiscoveredPictures> found = job::DetectPictureFiles(folders, source, false);
     if (!found) {
       std::fprintf(stderr, "%s\n", found.failure().description.c_str());
       return 1;
     }
-    paths = std::move(found).value();
+    paths = std::move(found).value().pictures;
     sourceFolder = source;
   } else {
     std::ifstream list(source);

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const int stopMs = std::atoi(argv[6]);
 
   PosixFolderService folders;
-  Result<std::vector<std::string>> found = job::DetectPictureFiles(folders, source, false);
+  Result<job::DiscoveredPictures> found = job::DetectPictureFiles(folders, source, false);
   if (!found) {
     std::fprintf(stderr, "%s\n", found.failure().description.c_str());
     return 1;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   std::size_t commits = 0;
   bool finished = false;
   job::BatchEngine engine(
-      job::BatchJob{std::move(found).value(), dest, W, H}, workers, [&](std::size_t, const job::EntryResult&) { ++commits; },
+      job::BatchJob{std::move(found).value().pictures, dest, W, H}, workers, [&](std::size_t, const job::EntryResult&) { ++commits; },
       [&] {
         finished = true;
         QCoreApplication::quit();

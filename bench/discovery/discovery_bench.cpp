@@ -14,14 +14,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   picresize::PosixFolderService folders;
-  picresize::Result<std::vector<std::string>> paths =
+  picresize::Result<picresize::job::DiscoveredPictures> paths =
       picresize::job::DetectPictureFiles(folders, argv[1], true);
   if (!paths) {
     std::fprintf(stderr, "%s\n", paths.failure().description.c_str());
     return 1;
   }
   picresize::job::PictureList list;
-  list.SetPaths(paths.value());
+  list.SetPaths(paths.value().pictures);
   std::printf("%zu\n", list.size());
   return 0;
 }

@@ -11,16 +11,44 @@
 
 #include "imaging/failures.h"
 #include "imaging/limits.h"
+#include "platform/open_path.h"
 
 namespace picresize::imaging {
 
+namespace {
+
+// Only a regular file can be a picture; anything else fails by what it is.
+Status RegularFileOnly(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return BadPicture("是一个文件夹");
+  if (S_ISFIFO(mode)) return NotAFile("命名管道");
+  if (S_ISSOCK(mode)) return NotAFile("套接字");
+  if (S_ISCHR(mode)) return NotAFile("字符设备");
+  if (S_ISBLK(mode)) return NotAFile("块设备");
+  return NotAFile("未知类型");
+}
+
+}  // namespace
+
 Result<PictureFile> PictureFile::Open(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return FromErrno(errno, false, path);
+  const PathAt at(path);
+  if (!at.valid()) return FromErrno(errno, false, path);
   struct stat st {};
+  if (::fstatat(at.folder(), at.name(), &st, 0) != 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT && ::fstatat(at.folder(), at.name(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(link.st_mode)) {
+      return DanglingLink(path);
+    }
+    return FromErrno(error, false, path);
+  }
+  if (const Status type = RegularFileOnly(st.st_mode); !type) return type.failure();
+  UniqueFd fd(::openat(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return FromErrno(errno, false, path);
+  // What was opened is judged again: the entry may have been replaced since it was looked at.
   if (::fstat(fd.get(), &st) != 0) return FromErrno(errno, false, path);
-  if (S_ISDIR(st.st_mode)) return BadPicture("是一个文件夹");
-  if (!S_ISREG(st.st_mode)) return BadPicture("不是普通文件");
+  if (const Status type = RegularFileOnly(st.st_mode); !type) return type.failure();
   if (st.st_size > kMaxFileBytes) return TooLarge("文件超过 1 GiB");
   return PictureFile(std::move(fd), path, static_cast<std::uint64_t>(st.st_size));
 }

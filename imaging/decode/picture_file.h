@@ -1,11 +1,14 @@
 // PictureFile: a picture file opened for reading in two steps, so that its header can be
 // looked at before the whole of it is held in memory.
 //
-// Open() takes only regular files: it opens without blocking and refuses a FIFO, a socket,
-// a device or a folder named x.jpg at once instead of hanging, and a file larger than
-// kMaxFileBytes. ReadHead() reads on from the start; ReadAll() reads the rest (at most
-// kMaxFileBytes in all, whatever the file grows to) and hands the content over. Any thread;
-// one instance per file and thread.
+// Open() takes only regular files. It looks at what the path names first (stat only), so a
+// FIFO, a socket, a device or a folder named x.jpg is refused by its type without being
+// opened (a FIFO would wait for a writer, a device may act on an open), and a dangling link
+// is told as one; then it opens without blocking, in case the entry was replaced meanwhile,
+// and refuses a file larger than kMaxFileBytes. A path longer than PATH_MAX is reached
+// through its folder, as discovery reads it. ReadHead() reads on from the start; ReadAll()
+// reads the rest (at most kMaxFileBytes in all, whatever the file grows to) and hands the
+// content over. Any thread; one instance per file and thread.
 #pragma once
 
 #include <cstddef>

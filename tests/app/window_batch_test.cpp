@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "imaging/picture_io.h"
 #include "job/batch_engine.h"
 #include "window_fixture.h"
@@ -295,6 +297,36 @@ TEST_F(BatchTest, FailedRowsTooltipNamesWhy) {
   EXPECT_EQ(saveTip[0], kFailed + paths[2]);
   EXPECT_FALSE(saveTip[1].trimmed().isEmpty());
   EXPECT_NE(saveTip[1], QString::fromStdString(load.failure().description));
+}
+
+// Entries named *.jpg that are no regular file are listed, so that none is lost without a
+// word; each is marked failed with what it is, found without opening it (a FIFO would hold
+// the worker for ever).
+TEST_F(BatchTest, EntriesThatAreNoFileAreListedAndFailWithTheirKind) {
+  const QString dest = In(QStringLiteral("out"));
+  QDir().mkpath(dest);
+  const QString a = Jpeg(QStringLiteral("src/a.jpg"));
+  const QString dev = Make(QStringLiteral("src/dev.jpg"));
+  const QString fifo = Make(QStringLiteral("src/fifo.jpg"));
+  const QString lost = Make(QStringLiteral("src/photo.jpg"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dev));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("gone.jpg"), lost));
+  Arrange(In(QStringLiteral("src")), dest);
+  ASSERT_EQ(Entries(), (QStringList{a, dev, fifo, lost}));
+
+  Press();
+
+  ExpectSummary(4, 3);
+  EXPECT_EQ(Entries(), (QStringList{kOk + a, kFailed + dev, kFailed + fifo, kFailed + lost}));
+  const auto why = [&](int row) {
+    const QString tip = window->pictureList().data(window->pictureList().index(row), Qt::ToolTipRole).toString();
+    return tip.section(QLatin1Char('\n'), 1);
+  };
+  EXPECT_EQ(why(1), QStringLiteral("无效的文件格式：不是普通文件（字符设备）"));
+  EXPECT_EQ(why(2), QStringLiteral("无效的文件格式：不是普通文件（命名管道）"));
+  EXPECT_EQ(why(3), QStringLiteral("链接的目标不存在：") + lost);
+  EXPECT_EQ(Files(dest), (std::set<QString>{"a.jpg"}));
 }
 
 TEST_F(BatchTest, TwoBatchesInARowCountOnlyTheirOwnFailures) {

@@ -1,6 +1,7 @@
 // Folder selection and discovery through the window, with the fake chooser and the folder
 // service failing on demand.
 #include <QTest>
+#include <optional>
 
 #include "window_fixture.h"
 
@@ -185,16 +186,42 @@ TEST_P(FailedChoiceTest, SourceBoxGoesBackToTheFolderOfTheList) {
   EXPECT_EQ(c().cmdProcess->isEnabled(), k.listFirst);
 }
 
-TEST_F(FolderTest, SubFolderThatCannotBeReadIsSkipped) {
+// Sub folders that cannot be read leave their pictures out of the list; one box tells so,
+// once the list, the count, the status line and the start button show what was found.
+TEST_F(FolderTest, SubFoldersThatCannotBeReadAreToldAfterTheListIsSet) {
   const QString root = Tree(kTree);
-  folders.FailList(In(QStringLiteral("X")).toStdString());
+  const QString x = In(QStringLiteral("X"));
+  const QString cannotRead = QString::fromUtf16(u"无法读取文件夹\uFF1A");
+  folders.FailList(x.toStdString());  // there, but cannot be listed
   Tick(Qt::Checked);
+  std::optional<WindowSnapshot> whenShown;
+  messageBox.onShow = [&](const ShownMessage&) { whenShown = Snapshot(); };
+
   ChooseSource(root);
-  EXPECT_TRUE(messageBox.shown.empty());
-  EXPECT_EQ(Entries(), (QStringList{In(QStringLiteral("a.JPG")), In(QStringLiteral("b.jpg")),
-                                    In(QStringLiteral("E/F/f.jpg")),
-                                    In(QStringLiteral("Z/z.jpg"))}));
+
+  // One folder alone is named without a second line.
+  ASSERT_EQ(messageBox.shown.size(), 1u);
+  EXPECT_EQ(messageBox.shown.front().prompt, cannotRead + x);
+  EXPECT_EQ(messageBox.shown.front().style, kStyleInformation);
+  EXPECT_EQ(messageBox.shown.front().title, QString::fromUtf16(u"提示"));
   EXPECT_EQ(window->processState().intPictureCount, 4);
+
+  folders.FailIdentify(In(QStringLiteral("Z")).toStdString());  // gone once its parent was read
+  messageBox.shown.clear();
+  whenShown.reset();
+  c().cmdProcess->setEnabled(false);  // as a batch leaves it
+  window->DetectPictureFiles(root);
+
+  ASSERT_EQ(messageBox.shown.size(), 1u);
+  EXPECT_EQ(messageBox.shown.front().prompt,
+            cannotRead + x + QString::fromUtf16(u"\n另有 1 个文件夹无法读取\u3002"));
+  ASSERT_TRUE(whenShown);
+  EXPECT_EQ(whenShown->entries, (QStringList{In(QStringLiteral("a.JPG")), In(QStringLiteral("b.jpg")),
+                                            In(QStringLiteral("E/F/f.jpg"))}));
+  EXPECT_EQ(whenShown->intPictureCount, 3);
+  EXPECT_EQ(whenShown->lblStatusMsg, QString::fromUtf16(u"图片数量\uFF1A0/3"));
+  EXPECT_TRUE(whenShown->cmdProcess);
+  EXPECT_EQ(Snapshot(), *whenShown);
 }
 
 TEST_F(FolderTest, DiscoveryKeepsTheLastBatchsCountAndPicture) {

@@ -2,15 +2,20 @@
 // file system will not produce here (tests run as root, where permission bits stop nothing).
 //
 // It passes every call to the service it wraps, except for the paths told to fail: those
-// get the failure given, for Identify, for List, or for both, or for ProbeWrite (a folder
-// on a read-only file system, or one without write permission). It records the paths that
-// were listed, so a test can see which folders a walk read and how often. Test thread only.
+// get the real service's failure for the errno given, for Identify, for List, or for both,
+// or for ProbeWrite (a folder on a read-only file system, or one without write permission).
+// It can also change the real tree right after a folder was listed (a folder removed
+// mid-walk). It records the paths that were listed, so a test can see which folders a walk
+// read and how often. Test thread only.
 #pragma once
 
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/errno_failure.h"
 #include "platform/failure.h"
 #include "platform/folder_service.h"
 
@@ -21,26 +26,28 @@ class FailingFolderService : public FolderService {
   explicit FailingFolderService(FolderService& inner) : inner_(inner) {}
 
   // A folder that cannot be read: it can be identified, but not listed (the common case of
-  // a folder without read permission).
-  void FailList(const std::string& path,
-                Failure failure = {failure_number::kPermissionDenied, "permission denied"}) {
-    listFailures_[path] = std::move(failure);
+  // a folder without read permission). The failure is the real service's for `error`.
+  void FailList(const std::string& path, int error = EACCES) {
+    listFailures_[path] = ErrnoFailure(error, ErrnoSubject::kFolder, path);
   }
-  // A folder that cannot even be reached.
-  void FailIdentify(const std::string& path,
-                    Failure failure = {failure_number::kPermissionDenied, "permission denied"}) {
-    identifyFailures_[path] = std::move(failure);
+  // A folder that cannot even be reached (or is gone).
+  void FailIdentify(const std::string& path, int error = EACCES) {
+    identifyFailures_[path] = ErrnoFailure(error, ErrnoSubject::kFolder, path);
   }
-  void FailBoth(const std::string& path,
-                const Failure& failure = {failure_number::kPermissionDenied, "permission denied"}) {
-    FailIdentify(path, failure);
-    FailList(path, failure);
+  void FailBoth(const std::string& path, int error = EACCES) {
+    FailIdentify(path, error);
+    FailList(path, error);
   }
 
   // A folder in which no file can be made.
-  void FailProbeWrite(const std::string& path,
-                      Failure failure = {failure_number::kPermissionDenied, "permission denied"}) {
-    probeFailures_[path] = std::move(failure);
+  void FailProbeWrite(const std::string& path, int error = EACCES) {
+    probeFailures_[path] = ErrnoFailure(error, ErrnoSubject::kFolder, path);
+  }
+
+  // Runs just after the folder at `path` was listed (and before the caller sees the
+  // listing): to change the tree under a walk, as another process would.
+  void AfterList(const std::string& path, std::function<void()> change) {
+    afterList_[path] = std::move(change);
   }
 
   Result<FolderId> Identify(const std::string& path) override {
@@ -50,7 +57,9 @@ class FailingFolderService : public FolderService {
   Result<FolderListing> List(const std::string& path) override {
     listed.push_back(path);
     if (auto it = listFailures_.find(path); it != listFailures_.end()) return it->second;
-    return inner_.List(path);
+    Result<FolderListing> listing = inner_.List(path);
+    if (auto it = afterList_.find(path); it != afterList_.end()) it->second();
+    return listing;
   }
   Status ProbeWrite(const std::string& path) override {
     probed.push_back(path);
@@ -66,6 +75,7 @@ class FailingFolderService : public FolderService {
   std::map<std::string, Failure> identifyFailures_;
   std::map<std::string, Failure> listFailures_;
   std::map<std::string, Failure> probeFailures_;
+  std::map<std::string, std::function<void()>> afterList_;
 };
 
 }  // namespace picresize::testing

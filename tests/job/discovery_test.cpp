@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -19,6 +25,16 @@ namespace {
 using picresize::testing::FailingFolderService;
 using picresize::testing::TempTree;
 using Paths = std::vector<std::string>;
+
+// The pictures of a discovery in which every folder could be read.
+Result<Paths> Pictures(FolderService& folders, const std::string& fld, bool includeSubFolders) {
+  Result<DiscoveredPictures> got = DetectPictureFiles(folders, fld, includeSubFolders);
+  if (!got) return got.failure();
+  for (const UnreadableFolder& f : got.value().unreadableFolders) {
+    ADD_FAILURE() << "unreadable: " << f.path << ": " << f.reason.description;
+  }
+  return std::move(got.value().pictures);
+}
 
 TEST(IsPictureName, LastFourCharactersAreDotJpgInAnyCase) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -51,7 +67,7 @@ class DiscoveryOnDisk : public ::testing::Test {
   }
   std::string P(const std::string& rel) const { return t.Path(rel); }
   Result<Paths> Detect(bool includeSubFolders) {
-    return DetectPictureFiles(service, t.root(), includeSubFolders);
+    return Pictures(service, t.root(), includeSubFolders);
   }
 
   TempTree t;
@@ -77,17 +93,19 @@ TEST_F(DiscoveryOnDisk, SubFoldersDepthFirstPreOrderInNameOrder) {
 TEST(Discovery, EmptyAndPicturelessFoldersGiveAnEmptyList) {
   TempTree t;
   PosixFolderService service;
-  Result<Paths> got = DetectPictureFiles(service, t.root(), true);
+  Result<Paths> got = Pictures(service, t.root(), true);
   ASSERT_TRUE(got.ok());
   EXPECT_TRUE(got.value().empty());
   t.File("a.png");
   t.File("sub/b.jpeg");
-  got = DetectPictureFiles(service, t.root(), true);
+  got = Pictures(service, t.root(), true);
   ASSERT_TRUE(got.ok());
   EXPECT_TRUE(got.value().empty());
 }
 
-TEST(Discovery, OnlyRegularFilesAreListedAndLinksAreFollowedOnce) {
+// Every picture name is listed, whatever the entry is: the load tells a FIFO, a device or a
+// dangling link apart (nothing here opens them). Links to folders are followed once.
+TEST(Discovery, EveryPictureNameIsListedAndLinksAreFollowedOnce) {
   TempTree outside;
   outside.File("far.jpg");
   outside.File("farDir/f.jpg");
@@ -100,15 +118,17 @@ TEST(Discovery, OnlyRegularFilesAreListedAndLinksAreFollowedOnce) {
   t.Link("far.jpg", outside.Path("far.jpg"));
   t.Link("farLink", outside.Path("farDir"));
   t.Link("loop", t.root());       // back to the top: must not be walked again
+  t.Fifo("pipe");                 // no picture name: not listed
   t.File("sub/s.jpg");
   t.Link("sub/up", "..");         // and a relative way back
   t.Link("sub/again", t.Path("sub"));
 
   PosixFolderService real;
   FailingFolderService recorded(real);
-  const Result<Paths> got = DetectPictureFiles(recorded, t.root(), true);
+  const Result<Paths> got = Pictures(recorded, t.root(), true);
   ASSERT_TRUE(got.ok()) << got.failure().description;
-  EXPECT_EQ(got.value(), (Paths{t.Path("a.jpg"), t.Path("far.jpg"), t.Path("farLink/f.jpg"),
+  EXPECT_EQ(got.value(), (Paths{t.Path("a.jpg"), t.Path("broken.jpg"), t.Path("dev.jpg"), t.Path("far.jpg"),
+                                t.Path("fifo.jpg"), t.Path("sock.jpg"), t.Path("farLink/f.jpg"),
                                 t.Path("sub/s.jpg")}));
   // Each folder read once, by the first way that reached it.
   EXPECT_EQ(recorded.listed, (Paths{t.root(), t.Path("farLink"), t.Path("sub")}));
@@ -119,7 +139,7 @@ TEST(Discovery, NamesThatAreNotUtf8KeepTheirBytes) {
   t.File("\xFF\xFE.jpg");
   t.File("\xE9t\xE9/p.JPG");  // Latin-1 "été"
   PosixFolderService service;
-  const Result<Paths> got = DetectPictureFiles(service, t.root(), true);
+  const Result<Paths> got = Pictures(service, t.root(), true);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value(), (Paths{t.Path("\xFF\xFE.jpg"), t.Path("\xE9t\xE9/p.JPG")}));
 }
@@ -129,7 +149,7 @@ TEST(Discovery, ASourceWithATrailingSlashGetsNoSecondOne) {
   t.File("a.jpg");
   t.File("s/b.jpg");
   PosixFolderService service;
-  const Result<Paths> got = DetectPictureFiles(service, t.root() + "/", true);
+  const Result<Paths> got = Pictures(service, t.root() + "/", true);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value(), (Paths{t.Path("a.jpg"), t.Path("s/b.jpg")}));
 }
@@ -139,32 +159,90 @@ TEST(Discovery, ASourceThatCannotBeOpenedFails) {
   t.File("file.jpg");
   PosixFolderService service;
   for (const std::string& p : {t.Path("missing"), t.Path("file.jpg"), std::string()}) {
-    const Result<Paths> got = DetectPictureFiles(service, p, true);
+    const Result<Paths> got = Pictures(service, p, true);
     ASSERT_FALSE(got.ok()) << p;
     EXPECT_EQ(got.failure().number, failure_number::kPathNotFound);
   }
   // A folder that is there but may not be read.
   FailingFolderService failing(service);
   failing.FailList(t.root());
-  const Result<Paths> got = DetectPictureFiles(failing, t.root(), false);
+  const Result<Paths> got = Pictures(failing, t.root(), false);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.failure().number, failure_number::kPermissionDenied);
 }
 
-TEST(Discovery, UnreadableSubFoldersAreSkippedAndTheWalkGoesOn) {
+// A sub folder that cannot be read leaves its pictures out; the walk goes on, and each such
+// folder comes back in walk order with the service's reason and its errno.
+TEST(Discovery, UnreadableSubFoldersComeBackWithTheirReasonsAndTheWalkGoesOn) {
   TempTree t;
   for (const char* f : {"a.jpg", "A/a.jpg", "A/deep/d.jpg", "B/b.jpg", "B/inner/i.jpg",
-                        "C/c.jpg"}) {
+                        "C/c.jpg", "D/d.jpg"}) {
     t.File(f);
   }
   PosixFolderService real;
   FailingFolderService service(real);
-  service.FailList(t.Path("A"));         // there, but cannot be listed
-  service.FailIdentify(t.Path("B/inner"));  // cannot even be reached
-  const Result<Paths> got = DetectPictureFiles(service, t.root(), true);
+  service.FailList(t.Path("A"));               // there, but cannot be listed
+  service.FailIdentify(t.Path("B/inner"));     // cannot even be reached
+  service.FailList(t.Path("C"), EIO);          // the disk fails under it
+  const Result<DiscoveredPictures> got = DetectPictureFiles(service, t.root(), true);
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(got.value(), (Paths{t.Path("a.jpg"), t.Path("B/b.jpg"), t.Path("C/c.jpg")}));
-  EXPECT_EQ(service.listed, (Paths{t.root(), t.Path("A"), t.Path("B"), t.Path("C")}));
+  EXPECT_EQ(got.value().pictures, (Paths{t.Path("a.jpg"), t.Path("B/b.jpg"), t.Path("D/d.jpg")}));
+  EXPECT_EQ(service.listed, (Paths{t.root(), t.Path("A"), t.Path("B"), t.Path("C"), t.Path("D")}));
+
+  const struct {
+    std::string path;
+    int number;
+    std::string words;
+    int error;
+  } expected[] = {
+      {t.Path("A"), failure_number::kPermissionDenied, "没有权限：", EACCES},
+      {t.Path("B/inner"), failure_number::kPermissionDenied, "没有权限：", EACCES},
+      {t.Path("C"), failure_number::kDeviceIoError, "设备 I/O 错误：", EIO},
+  };
+  const std::vector<UnreadableFolder>& unreadable = got.value().unreadableFolders;
+  ASSERT_EQ(unreadable.size(), std::size(expected));
+  for (std::size_t i = 0; i < unreadable.size(); ++i) {
+    EXPECT_EQ(unreadable[i].path, expected[i].path);
+    EXPECT_EQ(unreadable[i].reason.number, expected[i].number) << expected[i].path;
+    EXPECT_EQ(unreadable[i].reason.description, expected[i].words + expected[i].path);
+    EXPECT_EQ(unreadable[i].reason.systemError, expected[i].error) << expected[i].path;
+  }
+}
+
+// The real file system fails the walk (as root too, where permission bits stop nothing): a
+// sub folder removed after its parent was listed and before the walk reached it.
+TEST(Discovery, ASubFolderRemovedMidWalkIsReportedAsNotFound) {
+  TempTree t;
+  for (const char* f : {"a.jpg", "gone/g.jpg", "kept/k.jpg"}) t.File(f);
+  PosixFolderService real;
+  FailingFolderService service(real);
+  service.AfterList(t.root(), [&] {
+    ASSERT_EQ(::unlink(t.Path("gone/g.jpg").c_str()), 0);
+    ASSERT_EQ(::rmdir(t.Path("gone").c_str()), 0);
+  });
+  const Result<DiscoveredPictures> got = DetectPictureFiles(service, t.root(), true);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value().pictures, (Paths{t.Path("a.jpg"), t.Path("kept/k.jpg")}));
+  ASSERT_EQ(got.value().unreadableFolders.size(), 1u);
+  const UnreadableFolder& gone = got.value().unreadableFolders[0];
+  EXPECT_EQ(gone.path, t.Path("gone"));
+  EXPECT_EQ(gone.reason.description, "路径未找到：" + t.Path("gone"));
+  EXPECT_EQ(gone.reason.systemError, ENOENT);
+}
+
+// Permission bits, where they bite (not as root): the real service's own failure.
+TEST(Discovery, ASubFolderWithoutPermissionIsReportedWhereBitsBite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder; the fake covers this case";
+  TempTree t;
+  for (const char* f : {"a.jpg", "locked/l.jpg"}) t.File(f);
+  ASSERT_EQ(::chmod(t.Path("locked").c_str(), 0), 0);
+  PosixFolderService service;
+  const Result<DiscoveredPictures> got = DetectPictureFiles(service, t.root(), true);
+  ::chmod(t.Path("locked").c_str(), 0755);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value().pictures, Paths{t.Path("a.jpg")});
+  ASSERT_EQ(got.value().unreadableFolders.size(), 1u);
+  EXPECT_EQ(got.value().unreadableFolders[0].reason.systemError, EACCES);
 }
 
 // A folder service held in memory: folders by path, each with its identity and listing.
@@ -197,7 +275,7 @@ TEST(Discovery, TheRootFolderGivesSingleSlashPaths) {
   MapFolderService service;
   service.Add("/", {{"a.jpg"}, {"sub"}});
   service.Add("/sub", {{"b.JPG"}, {}});
-  const Result<Paths> got = DetectPictureFiles(service, "/", true);
+  const Result<Paths> got = Pictures(service, "/", true);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value(), (Paths{"/a.jpg", "/sub/b.JPG"}));
 }
@@ -211,7 +289,7 @@ TEST(Discovery, ListsFarMoreThanSixteenBitsOfEntries) {
   }
   MapFolderService service;
   service.Add("/big", big);
-  const Result<Paths> got = DetectPictureFiles(service, "/big", false);
+  const Result<Paths> got = Pictures(service, "/big", false);
   ASSERT_TRUE(got.ok());
   ASSERT_EQ(got.value().size(), kCount);
   EXPECT_EQ(got.value().back(), "/big/p69999.jpg");
@@ -239,7 +317,7 @@ class ChainFolderService : public FolderService {
 TEST(Discovery, AVeryDeepTreeDoesNotExhaustTheStack) {
   constexpr std::size_t kDepth = 100'000;
   ChainFolderService service(kDepth);
-  const Result<Paths> got = DetectPictureFiles(service, "/r", true);
+  const Result<Paths> got = Pictures(service, "/r", true);
   ASSERT_TRUE(got.ok());
   ASSERT_EQ(got.value().size(), 1u);
   std::string expected = "/r";
@@ -247,22 +325,38 @@ TEST(Discovery, AVeryDeepTreeDoesNotExhaustTheStack) {
   EXPECT_EQ(got.value()[0], expected + "/bottom.jpg");
 }
 
-// A folder deeper than a path may name (PATH_MAX) is still walked: its picture is listed,
-// never dropped, and when it is loaded the load fails and says why.
-TEST(Discovery, APictureDeeperThanAPathMayNameIsListedAndItsLoadSaysWhy) {
+// A folder deeper than a path may name (PATH_MAX) is still walked, and its picture loads:
+// the load reaches it through its folder, as the walk did.
+TEST(Discovery, APictureDeeperThanAPathMayNameIsListedAndLoads) {
   TempTree t;
-  t.File("near.jpg");
+  imaging::Picture red;
+  red.width = 8;
+  red.height = 6;
+  red.pixels.assign(8 * 6 * 3, 0);
+  for (std::size_t i = 0; i < red.pixels.size(); i += 3) red.pixels[i] = 200;
+  ASSERT_TRUE(imaging::EncodePicture(red, t.Path("near.jpg"), ".jpg", 90, 24, 6).ok());
+  std::string jpeg;
+  {
+    std::FILE* f = std::fopen(t.Path("near.jpg").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) jpeg.append(buffer, n);
+    std::fclose(f);
+  }
   const std::string deep = t.DeepChain("chain", PATH_MAX + 100);
-  TempTree::FileInChain(deep, "far.jpg");
+  TempTree::FileInChain(deep, "far.jpg", jpeg);
   PosixFolderService service;
-  const Result<Paths> got = DetectPictureFiles(service, t.root(), true);
+  const Result<Paths> got = Pictures(service, t.root(), true);
   ASSERT_TRUE(got.ok()) << got.failure().description;
   ASSERT_EQ(got.value(), (Paths{t.Path("near.jpg"), deep + "/far.jpg"}));
 
-  const auto loaded = imaging::LoadPicture(got.value()[1]);
-  ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.failure().number, failure_number::kBadFileName);
-  EXPECT_EQ(loaded.failure().description, "文件名太长：" + deep + "/far.jpg");
+  const Result<imaging::Picture> loaded = imaging::LoadPicture(got.value()[1]);
+  ASSERT_TRUE(loaded.ok()) << loaded.failure().description.substr(0, 40);
+  EXPECT_EQ(loaded.value().width, 8);
+  EXPECT_EQ(loaded.value().height, 6);
+  const Result<imaging::Picture> stretched = imaging::LoadStretched(got.value()[1], 4, 3);
+  ASSERT_TRUE(stretched.ok()) << stretched.failure().description.substr(0, 40);
+  EXPECT_EQ(stretched.value().width, 4);
 }
 
 }  // namespace

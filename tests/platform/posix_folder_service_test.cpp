@@ -17,22 +17,26 @@ namespace {
 using testing::TempTree;
 using Names = std::vector<std::string>;
 
-TEST(PosixFolderService, ListsRegularFilesAndFoldersInNameOrder) {
+// Every entry that is no folder is a file, whatever its type: a picture name on a FIFO, a
+// device or a dangling link must reach the user, not vanish from the list.
+TEST(PosixFolderService, ListsFoldersAndEveryOtherEntryInNameOrder) {
   TempTree t;
   for (const char* f : {"b", "A", "a10", "a9", ".h", "\xFF\xFE", "D/inside"}) t.File(f);
   t.Dir("c");
   t.Dir(".hiddenDir");
   t.Link("lf", "A");                        // link to a file: a file
   t.Link("ld", t.Path("D"));                // link to a folder: a folder
-  t.Link("broken", "nothing-here");         // neither
-  t.Link("dev", "/dev/null");               // a device behind a link: never listed
+  t.Link("broken", "nothing-here");         // a file: its target is gone
+  t.Link("dev", "/dev/null");               // a device behind a link
+  t.Link("self", "self");                   // a loop, which leads nowhere
   t.Fifo("f.jpg");
   t.Socket("s.jpg");
 
   PosixFolderService service;
   const Result<FolderListing> listing = service.List(t.root());
   ASSERT_TRUE(listing.ok()) << listing.failure().description;
-  EXPECT_EQ(listing.value().files, (Names{".h", "A", "a9", "a10", "b", "lf", "\xFF\xFE"}));
+  EXPECT_EQ(listing.value().files, (Names{".h", "A", "a9", "a10", "b", "broken", "dev", "f.jpg", "lf",
+                                          "s.jpg", "self", "\xFF\xFE"}));
   EXPECT_EQ(listing.value().subFolders, (Names{".hiddenDir", "c", "D", "ld"}));
 }
 

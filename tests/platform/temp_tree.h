@@ -60,9 +60,10 @@ class TempTree {
     ::close(at);
     return path;
   }
-  // Makes an empty file at the end of a chain that DeepChain made (`chain` is its path,
-  // `name` the file's name).
-  static void FileInChain(const std::string& chain, const std::string& name) {
+  // Makes a file holding `content` at the end of a chain that DeepChain made (`chain` is
+  // its path, `name` the file's name).
+  static void FileInChain(const std::string& chain, const std::string& name,
+                          const std::string& content = {}) {
     int at = AT_FDCWD;
     std::string rest = chain;
     // Walks down in pieces of at most about 2000 bytes, cut at a "/".
@@ -77,6 +78,8 @@ class TempTree {
     const int folder = at < 0 ? -1 : ::openat(at, rest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const int fd = folder < 0 ? -1 : ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) ADD_FAILURE() << "create in chain: " << std::strerror(errno);
+    if (fd >= 0 && ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+      ADD_FAILURE() << "write in chain: " << std::strerror(errno);
     if (fd >= 0) ::close(fd);
     if (folder >= 0) ::close(folder);
     if (at >= 0 && at != AT_FDCWD) ::close(at);

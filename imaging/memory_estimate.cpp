@@ -131,13 +131,13 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
   return e;
 }
 
-// The decoded picture's own bytes while it is read, besides our 3-byte copy: a PNG's rows
-// come one at a time, an interlaced PNG's whole at 4 or 8 bytes a pixel where they need
-// converting; Qt's GIF and BMP readers hold their 32-bit image (a GIF's reader a canvas of
-// its own beside it) and convert it to ours.
+// The decoded picture's own bytes while it is read, besides our 3-byte picture: a PNG's
+// rows come one at a time, an interlaced PNG's whole at 4 or 8 bytes a pixel where they
+// need converting; a GIF's rows go straight onto our canvas; Qt's BMP reader holds its
+// 32-bit image and converts it to ours.
 U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
   if (kind == PictureKind::kPng) return claim.interlaced ? (claim.deep ? 8 : 4) : 0;
-  return kind == PictureKind::kGif ? 9 : 5;
+  return kind == PictureKind::kGif ? 0 : 5;
 }
 
 // The reader, then its picture through the stretch.

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "imaging/encode/encoders.h"
 #include "imaging/memory_estimate.h"
 #include "imaging/decode/picture_file.h"
 #include "imaging/picture_io.h"
@@ -203,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         MeasuredRow{"progressive_444_jpeg",
                     [] { return MakeJpeg(PhotoLike(4096, 4096), {.progressive = true, .subsample = false}); }, 300, 400},
         MeasuredRow{"baseline_jpeg_large_target", [] { return MakeJpeg(PhotoLike(1600, 1200)); }, 4000, 3000},
-        MeasuredRow{"png_large_target", [] { return Png(1024, 1024, QImage::Format_RGB32); }, 4000, 3000}),
+        MeasuredRow{"png_large_target", [] { return Png(1024, 1024, QImage::Format_RGB32); }, 4000, 3000},
+        MeasuredRow{"gif", [] { return imaging::EncodeGif(PhotoLike(3000, 2000)).value(); }, 300, 400}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_P(MeasuredLoad, TheEstimateCoversWhatTheLoadAndTheSaveTake) {

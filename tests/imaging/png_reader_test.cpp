@@ -5,8 +5,6 @@
 
 #include <spng.h>
 
-#include <QImage>
-
 #include <cstring>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "imaging/picture_io.h"
 #include "platform/failure.h"
 #include "test_pictures.h"
+#include "toolkit_reference.h"
 
 namespace picresize::testing {
 namespace {
@@ -88,24 +87,6 @@ Bytes MakePng(const PngCase& k, int width, int height) {
   return png;
 }
 
-// What the toolkit's reader showed: its image as 8-bit RGBA, each pixel on white.
-Picture AsTheToolkitShowedIt(const Bytes& file) {
-  QImage image;
-  EXPECT_TRUE(image.loadFromData(file.data(), static_cast<int>(file.size()), "png"));
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  Picture p = Uniform(rgba.width(), rgba.height(), 3, 0);
-  for (int y = 0; y < rgba.height(); ++y) {
-    const uchar* in = rgba.constScanLine(y);
-    for (int x = 0; x < rgba.width(); ++x, in += 4) {
-      for (int c = 0; c < 3; ++c) {
-        p.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.width()) + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>((in[c] * in[3] + 255 * (255 - in[3]) + 127) / 255);
-      }
-    }
-  }
-  return p;
-}
-
 class PngKinds : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngKinds, LoadAsTheToolkitShowedThem) {
@@ -116,7 +97,7 @@ TEST_P(PngKinds, LoadAsTheToolkitShowedThem) {
   const auto got = imaging::DecodePng(png.data(), png.size());
   ASSERT_TRUE(got.ok()) << got.failure().description;
   ASSERT_EQ(got.value().channels, 3);
-  const Picture expected = AsTheToolkitShowedIt(png);
+  const Picture expected = ShownByTheToolkit(png, "png");
   EXPECT_EQ(MaxDiff(got.value(), expected), 0);
 }
 

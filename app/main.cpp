@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QTranslator>
+#include <csignal>
 
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
@@ -14,9 +15,20 @@
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_pixel_metrics.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
+  // A termination and a hang-up (the desktop session ending) close the window as its close
+  // button does. Before QApplication starts any thread, so that all of them block both.
+  picresize::StopSignals stopSignals;
+  const picresize::Status blocked = stopSignals.Block({SIGTERM, SIGHUP});
+  // A save over RLIMIT_FSIZE then fails that picture alone, with EFBIG.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
+  if (!blocked) {
+    // The window still works; the two signals then end it as they would any program.
+    qWarning().noquote() << QString::fromStdString(blocked.failure().description);
+  }
   picresize::imaging::ConfigureImageReaders();
   picresize::ReusePictureHeap();
   // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
@@ -47,5 +59,9 @@ int main(int argc, char* argv[]) {
   pixelMetrics.SetWindow(&window);
   window.setWindowIcon(icon);
   window.show();
+  if (blocked) {
+    // Every window, so that a modal box open at the time ends too and the close goes on.
+    stopSignals.Watch([](int) { QApplication::closeAllWindows(); });
+  }
   return QApplication::exec();
 }

@@ -126,7 +126,7 @@ QString HelpText() {
       "  0    每张图片都处理成功\n"
       "  1    有图片处理失败\n"
       "  2    未开始处理（用法、设置或保存文件夹有误）\n"
-      "  130  被 SIGINT 或 SIGTERM 中止\n"
+      "  130  被 SIGINT、SIGTERM、SIGHUP 或 SIGQUIT 中止\n"
       "\n"
       "例如：\n"
       "  picresize-batch -r -W 1024 -H 768 ~/照片 /tmp/缩小\n"

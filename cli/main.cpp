@@ -14,10 +14,10 @@
 #include "cli/cli_options.h"
 #include "cli/folder_report.h"
 #include "cli/report_streams.h"
-#include "cli/stop_signals.h"
 #include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 int Run(int argc, char* argv[], ReportStreams& report) {
   // Before any thread exists, so that every thread inherits the blocked signals.
+  // A hang-up (a closed terminal, a dropped ssh session) and a quit stop the batch as an
+  // interrupt and a termination do: cleanly, with the summary.
   StopSignals stopSignals;
-  if (const Status blocked = stopSignals.Block(); !blocked) {
+  if (const Status blocked = stopSignals.Block({SIGINT, SIGTERM, SIGHUP, SIGQUIT}); !blocked) {
     report.Err(Utf8(ErrorLine(QString::fromStdString(blocked.failure().description))));
     return kExitRefused;
   }
@@ -47,7 +49,7 @@ int Run(int argc, char* argv[], ReportStreams& report) {
   imaging::ConfigureImageReaders();
   ReusePictureHeap();
 
-  // Until the batch starts nothing is written, so the two signals may end the program at
+  // Until the batch starts nothing is written, so the stop signals may end the program at
   // once, even in the middle of the walk of a large tree.
   stopSignals.AllowOnThisThread(true);
   PosixFolderService folders;
@@ -82,6 +84,9 @@ int Run(int argc, char* argv[], ReportStreams& report) {
 int main(int argc, char* argv[]) {
   // A reader that has gone away shows as EPIPE on the write, a lost report, not as death.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write over RLIMIT_FSIZE (ulimit -f) then fails with EFBIG, and only that picture
+  // fails, instead of the whole batch dying.
+  std::signal(SIGXFSZ, SIG_IGN);
   TakeClosedStandardDescriptors();
   ReportStreams report(stdout, stderr);
   const int status = Run(argc, argv, report);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ QImage Pattern(int width, int height, QColor colour) {
   }
   return image;
 }
+
+// How the child is set up before the program starts: `ignored` is a signal it inherits
+// as ignored (0: none), `fileSizeLimit` its RLIMIT_FSIZE in bytes (0: none).
+struct ChildSetup {
+  int ignored = 0;
+  rlim_t fileSizeLimit = 0;
+};
 
 class BatchProgram : public ::testing::Test {
  protected:
@@ -72,7 +80,17 @@ class BatchProgram : public ::testing::Test {
     return path;
   }
 
-  static QProcess* Start(QProcess& process, const QStringList& args) {
+  static QProcess* Start(QProcess& process, const QStringList& args, ChildSetup setup = {}) {
+    // The stop signals start as they would from a terminal, however the tests were started
+    // (a script's background job inherits SIGINT and SIGQUIT ignored).
+    process.setChildProcessModifier([setup] {
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) std::signal(signal, SIG_DFL);
+      if (setup.ignored != 0) std::signal(setup.ignored, SIG_IGN);
+      if (setup.fileSizeLimit != 0) {
+        const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+    });
     process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
     process.setArguments(args);
     process.start();
@@ -312,10 +330,11 @@ TEST_F(BatchProgram, ACutOffJpegFailsByDefaultAndIsSavedWithFailOnError) {
   EXPECT_FALSE(lines[0].value("reason").toString().isEmpty());  // the warning, kept
 }
 
-TEST_F(BatchProgram, EitherSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
+TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
   constexpr int kPictures = 30;
   for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  // A hang-up (a closed terminal, a dropped ssh session) and a quit as an interrupt.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
     QProcess process;
@@ -457,9 +476,9 @@ bool Catches(qint64 pid, int signal) {
   return false;
 }
 
-TEST_F(BatchProgram, EitherSignalBeforeTheBatchEndsWith130AndWritesNothing) {
+TEST_F(BatchProgram, EachStopSignalBeforeTheBatchEndsWith130AndWritesNothing) {
   Jpeg(QStringLiteral("a.jpg"));
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     QProcess process;
     // The list on standard input never ends, so the run waits in its preparation.
@@ -476,6 +495,67 @@ TEST_F(BatchProgram, EitherSignalBeforeTheBatchEndsWith130AndWritesNothing) {
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(OutNames().isEmpty());
   }
+}
+
+TEST_F(BatchProgram, AStopSignalIgnoredAtStartStaysIgnored) {
+  constexpr int kPictures = 12;
+  for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
+  // nohup ignores SIGHUP; a script's background job runs with SIGINT ignored.
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    QProcess process;
+    Start(process,
+          {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2000"),
+           QStringLiteral("-H"), QStringLiteral("2000"), QStringLiteral("--json"), Src(), Out()},
+          {.ignored = signal});
+    while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FALSE(lines.back().value("stopped").toBool(true));
+    EXPECT_EQ(lines.back().value("done").toInt(), kPictures);
+    EXPECT_EQ(OutNames().size(), kPictures);
+  }
+}
+
+TEST_F(BatchProgram, AnOutputOverTheFileSizeLimitFailsAloneAndTheBatchGoesOn) {
+  // Flat pictures save small, noise saves large: the limit lies between them.
+  QImage noise(300, 400, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+    }
+  }
+  for (const char* name : {"a.jpg", "c.jpg", "e.jpg"}) Jpeg(QString::fromLatin1(name), 300, 400, Qt::darkCyan);
+  for (const char* name : {"b.jpg", "d.jpg"}) {
+    ASSERT_TRUE(noise.save(Place(QString::fromLatin1(name)), "JPG", 95));
+  }
+  constexpr rlim_t kLimit = 20 * 1024;
+  QProcess process;
+  Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--json"), Src(), Out()},
+        {.fileSizeLimit = kLimit});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);  // not killed by SIGXFSZ
+  EXPECT_EQ(process.exitCode(), 1);
+  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const bool large = i == 1 || i == 3;
+    EXPECT_EQ(lines[i].value("ok").toBool(), !large) << i;
+    if (large) {
+      EXPECT_TRUE(lines[i].value("reason").toString().startsWith(QStringLiteral("文件太大"))) << i;
+    }
+  }
+  EXPECT_EQ(lines[5].value("done").toInt(), 3);
+  EXPECT_EQ(lines[5].value("failed").toInt(), 2);
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
+  for (const QString& name : OutNames()) EXPECT_LT(QFileInfo(Out() + u'/' + name).size(), qint64{kLimit});
 }
 
 // libtiff's view of a TIFF: bits per pixel and compression scheme.

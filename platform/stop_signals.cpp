@@ -1,6 +1,4 @@
-#include "cli/stop_signals.h"
-
-#include "cli/cli_options.h"
+#include "platform/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -10,12 +8,22 @@
 #include <cstring>
 #include <string>
 
-namespace picresize::cli {
+#include "platform/failure.h"
+
+namespace picresize {
 namespace {
+
+// The status of a stopped batch, as a shell reports a run that SIGINT ended (128 + 2).
+constexpr int kStoppedStatus = 130;
 
 // Runs only while the signals are let through, before the batch starts, when nothing has
 // been written: the program ends at once, with the status of a stopped batch.
-void EndStopped(int) { ::_exit(kExitStopped); }
+void EndStopped(int) { ::_exit(kStoppedStatus); }
+
+bool IgnoredAtStart(int signal) {
+  struct sigaction now {};
+  return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
 
 }  // namespace
 
@@ -24,15 +32,19 @@ StopSignals::~StopSignals() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status StopSignals::Block() {
+Status StopSignals::Block(std::initializer_list<int> stopSignals) {
   sigemptyset(&set_);
-  sigaddset(&set_, SIGINT);
-  sigaddset(&set_, SIGTERM);
-  // The handler never runs while the signals are blocked: then the signalfd takes them.
   struct sigaction action {};
   action.sa_handler = EndStopped;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+  for (const int signal : stopSignals) {
+    // A blocked signal is queued even when ignored, so an ignored one must stay out of the
+    // set as well as keep its disposition.
+    if (IgnoredAtStart(signal)) continue;
+    sigaddset(&set_, signal);
+    // The handler never runs while the signals are blocked: then the signalfd takes them.
+    ::sigaction(signal, &action, nullptr);
+  }
   if (const int err = pthread_sigmask(SIG_BLOCK, &set_, nullptr); err != 0) {
     return Failure(failure_number::kInvalidArgument, std::strerror(err));
   }
@@ -62,4 +74,4 @@ void StopSignals::Read() {
   }
 }
 
-}  // namespace picresize::cli
+}  // namespace picresize

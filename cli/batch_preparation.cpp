@@ -68,6 +68,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   job.failOnWarning = options.failOnWarning;
   job.target = options.target;
   job.metadata = options.metadata;
+  job.skipExisting = options.skipExisting;
   return prepared;
 }
 

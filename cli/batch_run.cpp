@@ -69,7 +69,9 @@ void BatchRun::Stop() {
 
 void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   if (ended_) return;
-  if (result.ok) {
+  if (result.skipped) {
+    ++skipped_;
+  } else if (result.ok) {
     ++done_;
   } else if (result.stopped) {
     ++givenUp_;
@@ -79,7 +81,7 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   const std::string& source = sources_.at(index);
   if (display_.json) {
     report_.Out(EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped,
-                           result.size.width, result.size.height}));
+                           result.size.width, result.size.height, result.skipped}));
   }
   if (!display_.quiet && (!result.ok || !result.reason.empty())) {
     ClearProgress();
@@ -108,11 +110,12 @@ void BatchRun::End(bool stopped) {
   }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
-    report_.Out(SummaryJson({sources_.size(), committed, done_, failed_, stopped, givenUp_, unreadableFolders_}));
+    report_.Out(SummaryJson({sources_.size(), committed + skipped_, done_, failed_, stopped, givenUp_, unreadableFolders_, skipped_}));
   }
   if (!display_.quiet) {
     const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");
     QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2").arg(committed).arg(failed_);
+    if (display_.skipExisting) line += QStringLiteral("，跳过已有的图片：%1").arg(skipped_);
     if (unreadableFolders_ > 0) line += QStringLiteral("，无法读取的文件夹：%1").arg(unreadableFolders_);
     report_.Err((line + u'\n').toStdString());
   }
@@ -130,7 +133,7 @@ void BatchRun::DrawProgress() {
   const int columns = TerminalColumns();
   // Appended, not "\r" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
   std::string line = "\r";
-  line.append(ProgressLine(done_ + failed_, handled_, elapsed, columns)).append("\x1b[K");
+  line.append(ProgressLine(done_ + failed_ + skipped_, handled_, elapsed, columns)).append("\x1b[K");
   report_.Err(line);
   progressShown_ = true;
   CheckReport();

@@ -31,6 +31,7 @@ namespace picresize::cli {
 
 struct RunDisplay {
   bool json = false;
+  bool skipExisting = false;  // the summary line counts the skipped entries
   bool quiet = false;
   bool progress = false;  // standard error is a terminal
   unsigned workers = 0;   // 0: one per core
@@ -67,6 +68,7 @@ class BatchRun {
   QElapsedTimer clock_;
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
+  std::size_t skipped_ = 0;  // kept as they were (--skip-existing)
   std::size_t givenUp_ = 0;  // entries a stop gave up, reported ahead of a later one done
   bool progressShown_ = false;
   bool ended_ = false;

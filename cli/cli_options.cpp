@@ -111,6 +111,9 @@ QString HelpText() {
       "  -0, --null                  列表中的路径以 NUL 结尾（如 find -print0 的输出）\n"
       "      --shard=K/N             把列表分成 N 份，只处理第 K 份：第 K、K+N、K+2N…\n"
       "                                张；输出文件名按整个列表确定\n"
+      "      --skip-existing         保存文件夹中已有该图片完整的输出文件时不再处理，\n"
+      "                                算作成功，以便继续中断的处理（分片也一样）；\n"
+      "                                不完整、空的或尺寸不符的文件重新处理\n"
       "      --json                  在标准输出上每张图片输出一行 JSON，最后一行是汇总\n"
       "      --fail-on=级别          warning（默认）：解码时有警告的图片算作错误；\n"
       "                                error：照常保存这样的图片，警告写入原因\n"
@@ -119,11 +122,12 @@ QString HelpText() {
       "      --version               显示版本信息并退出\n"
       "\n"
       "宽度和高度的读法、检查和提示与窗口中的相同。保存文件夹不能是图片所在的文件夹。\n"
-      "同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；先写入临时文件再改名，\n"
+      "同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；保存文件夹中已有的同名\n"
+      "文件会被替换（与窗口相同），除非用 --skip-existing。先写入临时文件再改名，\n"
       "中断的处理不会留下不完整的文件。进度只在标准错误是终端时显示。\n"
       "\n"
       "退出状态：\n"
-      "  0    每张图片都处理成功\n"
+      "  0    每张图片都处理成功（--skip-existing 跳过的图片算作成功）\n"
       "  1    有图片处理失败\n"
       "  2    未开始处理（用法、设置或保存文件夹有误）\n"
       "  130  被 SIGINT、SIGTERM、SIGHUP 或 SIGQUIT 中止\n"
@@ -161,13 +165,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption keepAspect(QStringLiteral("keep-aspect"));
   const QCommandLineOption shrinkOnly(QStringLiteral("shrink-only"));
   const QCommandLineOption keepMetadata(QStringLiteral("keep-metadata"), {}, QStringLiteral("WHAT"));
+  const QCommandLineOption skipExisting(QStringLiteral("skip-existing"));
   const QCommandLineOption json(QStringLiteral("json"));
   const QCommandLineOption failOn(QStringLiteral("fail-on"), {}, QStringLiteral("LEVEL"));
   const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringLiteral("version"));
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
-                     shard, keepAspect, shrinkOnly, keepMetadata, json, failOn, quiet, help, version});
+                     shard, keepAspect, shrinkOnly, keepMetadata, skipExisting, json, failOn, quiet, help, version});
 
   if (!parser.parse(args)) return ParserError(parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(), {}};
@@ -182,6 +187,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   options.quiet = parser.isSet(quiet);
   options.target.keepAspect = parser.isSet(keepAspect);
   options.target.shrinkOnly = parser.isSet(shrinkOnly);
+  options.skipExisting = parser.isSet(skipExisting);
 
   if (parser.isSet(jobs)) {
     const QString text = parser.values(jobs).constLast();

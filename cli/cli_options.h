@@ -41,6 +41,7 @@ struct CliOptions {
   bool failOnWarning = true;
   imaging::TargetPolicy target{};  // exact W × H unless --keep-aspect or --shrink-only
   job::MetadataKeeping metadata = job::MetadataKeeping::kNone;  // --keep-metadata
+  bool skipExisting = false;
 };
 
 struct CliExit {

@@ -91,7 +91,9 @@ std::string EntryJson(const EntryRecord& entry) {
   } else {
     out += ",\"width\":null,\"height\":null";
   }
-  out += entry.ok ? ",\"ok\":true," : entry.stopped ? ",\"ok\":false,\"stopped\":true," : ",\"ok\":false,";
+  out += entry.ok        ? entry.skipped ? ",\"ok\":true,\"skipped\":true," : ",\"ok\":true,"
+         : entry.stopped ? ",\"ok\":false,\"stopped\":true,"
+                         : ",\"ok\":false,";
   AppendText(out, "reason", entry.reason);
   out += "}\n";
   return out;
@@ -111,7 +113,7 @@ std::string FolderJson(const FolderRecord& folder) {
 std::string SummaryJson(const SummaryRecord& summary) {
   return "{\"summary\":true,\"listed\":" + std::to_string(summary.listed) +
          ",\"handled\":" + std::to_string(summary.handled) + ",\"done\":" + std::to_string(summary.done) +
-         ",\"failed\":" + std::to_string(summary.failed) +
+         ",\"failed\":" + std::to_string(summary.failed) + ",\"skipped\":" + std::to_string(summary.skipped) +
          ",\"stopped\":" + (summary.stopped ? "true" : "false") + ",\"given_up\":" + std::to_string(summary.givenUp) +
          ",\"unreadable_folders\":" + std::to_string(summary.unreadableFolders) + "}\n";
 }

@@ -1,12 +1,13 @@
 // The machine output of a batch: one JSON object a line.
 //
 // Every entry gives {"index", "source", "output", "width", "height", "ok", "reason"}, the
-// size being the written picture's (null when nothing was written), and "stopped": true when
-// a stop gave it up before a later entry ended; the last line is the summary
-// {"summary": true, "listed", "handled", "done", "failed", "stopped", "given_up",
-// "unreadable_folders"}, where handled = done + failed and given_up counts the stopped
-// entries reported. A sub folder that could not be read is {"folder", "ok": false,
-// "reason", "code"}, ahead of the entries. Text fields
+// size being the written picture's (null when nothing was written), "skipped": true when its
+// output was already there, whole, and is kept (ok, with that file's size), and "stopped":
+// true when a stop gave it up before a later entry ended; the last line is the summary
+// {"summary": true, "listed", "handled", "done", "failed", "skipped", "stopped", "given_up",
+// "unreadable_folders"}, where handled = done + failed + skipped (done counts the pictures
+// written) and given_up counts the stopped entries reported. A sub folder that could not be
+// read is {"folder", "ok": false, "reason", "code"}, ahead of the entries. Text fields
 // are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
 // shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
 // "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
@@ -33,6 +34,7 @@ struct EntryRecord {
   // The size of the picture written; 0 × 0 when nothing was.
   int width = 0;
   int height = 0;
+  bool skipped = false;
 };
 
 struct FolderRecord {
@@ -43,12 +45,13 @@ struct FolderRecord {
 
 struct SummaryRecord {
   std::size_t listed = 0;   // the whole list
-  std::size_t handled = 0;  // committed by this run
+  std::size_t handled = 0;  // committed by this run, stopped entries aside
   std::size_t done = 0;
   std::size_t failed = 0;
   bool stopped = false;
   std::size_t givenUp = 0;
   std::size_t unreadableFolders = 0;  // sub folders whose pictures could not be listed
+  std::size_t skipped = 0;
 };
 
 // One line each, "\n" included.

@@ -66,6 +66,7 @@ int Run(int argc, char* argv[], ReportStreams& report) {
 
   RunDisplay display;
   display.json = options.json;
+  display.skipExisting = options.skipExisting;
   display.quiet = options.quiet;
   display.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   display.workers = options.jobs;

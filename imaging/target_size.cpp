@@ -30,4 +30,9 @@ PixelSize FitTarget(PixelSize box, PixelSize source, TargetPolicy policy) {
   return {Clamp(DivideHalfEven(sw * bh, sh), box.width), box.height};
 }
 
+bool CouldBeTarget(PixelSize size, PixelSize box, TargetPolicy policy) {
+  if (policy.Exact()) return size == box;
+  return size.width >= 1 && size.height >= 1 && size.width <= box.width && size.height <= box.height;
+}
+
 }  // namespace picresize::imaging

@@ -30,4 +30,9 @@ struct TargetPolicy {
 // policy, or a source that has no size, the box.
 PixelSize FitTarget(PixelSize box, PixelSize source, TargetPolicy policy);
 
+// Whether a picture of `size` can be what FitTarget gives for some picture in `box`: the box
+// itself when exact; otherwise any size within the box, since which one depends on the
+// picture's own size, not known without reading it.
+bool CouldBeTarget(PixelSize size, PixelSize box, TargetPolicy policy);
+
 }  // namespace picresize::imaging

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "imaging/failures.h"
+#include "imaging/encode/whole_picture.h"
 #include "imaging/picture_io.h"
 #include "job/machine_fit.h"
 #include "job/output_names.h"
@@ -120,7 +122,8 @@ void BatchEngine::CommitAfterStop() {
     Slot& slot = slots_[committed_];
     const std::size_t index = order_[committed_++];
     EntryResult result;
-    result.ok = slot.outcome == Outcome::kOk;
+    result.ok = slot.outcome == Outcome::kOk || slot.outcome == Outcome::kSkipped;
+    result.skipped = slot.outcome == Outcome::kSkipped;
     result.stopped = slot.outcome == Outcome::kPending;
     result.reason = result.stopped ? std::string(kReasonStopped) : std::move(slot.reason);
     result.size = slot.size;
@@ -196,6 +199,16 @@ BatchEngine::Outcome BatchEngine::Attempt(std::size_t index, bool alone, Slot& r
 }
 
 BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const {
+  if (job_.skipExisting) {
+    // On the worker: the check reads the file's headers and its end, which on a resumed run
+    // of many pictures is most of the run.
+    const std::optional<imaging::PixelSize> existing =
+        imaging::WholePictureFileSize(outputs_[index], job_.save.picType);
+    if (existing && imaging::CouldBeTarget(*existing, {canvasWidth_, job_.H}, job_.target)) {
+      result.size = *existing;
+      return Outcome::kSkipped;
+    }
+  }
   std::string& reason = result.reason;
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
@@ -272,7 +285,8 @@ void BatchEngine::Drain() {
         break;
       }
       index = order_[committed_++];
-      result.ok = slot.outcome == Outcome::kOk;
+      result.ok = slot.outcome == Outcome::kOk || slot.outcome == Outcome::kSkipped;
+      result.skipped = slot.outcome == Outcome::kSkipped;
       result.reason = std::move(slot.reason);
       result.size = slot.size;
     }

@@ -88,6 +88,10 @@ struct BatchJob {
   // The source's EXIF, XMP, IPTC and modification time kept in each output (JPEG saves
   // only); the window keeps none.
   MetadataKeeping metadata = MetadataKeeping::kNone;
+  // An entry whose output is already there, whole (whole_picture.h) and of a size this job
+  // could have given it (CouldBeTarget), is not done again: it comes as skipped. The window
+  // replaces every output.
+  bool skipExisting = false;
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
@@ -98,7 +102,9 @@ struct EntryResult {
   // entry that ended (see BatchEngine::Stop).
   bool stopped = false;
   std::string reason;
-  // The size of the picture written; 0 × 0 when nothing was.
+  // Its output was already there and whole (BatchJob::skipExisting): ok, nothing written.
+  bool skipped = false;
+  // The size of the picture written, or of the one found when skipped; 0 × 0 otherwise.
   imaging::PixelSize size{};
 };
 
@@ -143,7 +149,7 @@ class BatchEngine {
   static unsigned DefaultWorkers();
 
  private:
-  enum class Outcome : std::uint8_t { kPending, kFailed, kOk };
+  enum class Outcome : std::uint8_t { kPending, kFailed, kOk, kSkipped };
   struct Slot {
     Outcome outcome = Outcome::kPending;
     std::string reason;

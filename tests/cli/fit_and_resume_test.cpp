@@ -1,5 +1,7 @@
 // picresize-batch end to end with the options that change which pictures are written and
-// at what size: --keep-aspect and --shrink-only (the files and the JSON sizes).
+// at what size: --keep-aspect and --shrink-only (the files and the JSON sizes), and
+// --skip-existing (a run resumed after a partial, damaged or stopped one, shards included,
+// ends with exactly the files of one whole run and redoes only what was missing or broken).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,8 +12,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <map>
+#include <set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace picresize {
 namespace {
@@ -57,6 +63,29 @@ class FitAndResume : public ::testing::Test {
   }
 
   QSize OutSize(const QString& name) const { return QImage(Out() + u'/' + name).size(); }
+
+  // Every file of `folder` by name, with its bytes.
+  static std::map<QString, QByteArray> Files(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      QFile file(folder + u'/' + name);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      files[name] = file.readAll();
+    }
+    return files;
+  }
+
+  static ino_t Inode(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+    return st.st_ino;
+  }
+
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
 
   QTemporaryDir tmp_;
 };
@@ -112,6 +141,148 @@ TEST_F(FitAndResume, AFailedEntryHasNoSize) {
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_TRUE(lines[0][QStringLiteral("width")].isNull());
   EXPECT_TRUE(lines[0][QStringLiteral("height")].isNull());
+}
+
+TEST_F(FitAndResume, AResumedRunOfShardsRedoesOnlyTheMissingAndBrokenOutputs) {
+  // Three pictures named x.jpg (the later ones numbered), and five more.
+  for (const char* sub : {"a", "b", "c"}) {
+    ASSERT_TRUE(QDir(Src()).mkpath(QString::fromLatin1(sub)));
+    Jpeg(QString::fromLatin1(sub) + QStringLiteral("/x.jpg"), 80, 60);
+  }
+  for (int i = 1; i <= 5; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i), 90, 70);
+  const QString reference = tmp_.path() + QStringLiteral("/reference");
+  ASSERT_TRUE(QDir().mkpath(reference));
+  ASSERT_EQ(Run({QStringLiteral("-r"), Src(), reference}).status, 0);
+  const std::map<QString, QByteArray> whole = Files(reference);
+  ASSERT_EQ(whole.size(), 8U);
+  ASSERT_TRUE(whole.count(QStringLiteral("x (2).jpg")) && whole.count(QStringLiteral("x (3).jpg")));
+
+  const QStringList shards = {QStringLiteral("1/3"), QStringLiteral("2/3"), QStringLiteral("3/3")};
+  for (const QString& shard : shards) {
+    ASSERT_EQ(Run({QStringLiteral("-r"), QStringLiteral("--shard"), shard, Src(), Out()}).status, 0);
+  }
+  // What a crash leaves of outputs that were not synced, and one never written.
+  const QByteArray x2 = whole.at(QStringLiteral("x (2).jpg"));
+  WriteFile(Out() + QStringLiteral("/x (2).jpg"), x2.left(x2.size() / 2));
+  WriteFile(Out() + QStringLiteral("/p2.jpg"), {});
+  const QByteArray p4 = whole.at(QStringLiteral("p4.jpg"));
+  WriteFile(Out() + QStringLiteral("/p4.jpg"), p4.left(p4.size() - 300) + QByteArray(300, '\0'));
+  ASSERT_TRUE(QFile::remove(Out() + QStringLiteral("/x (3).jpg")));
+  const std::set<QString> redone = {QStringLiteral("x (2).jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p4.jpg"),
+                                    QStringLiteral("x (3).jpg")};
+  std::map<QString, ino_t> kept;
+  for (const auto& [name, bytes] : whole) {
+    if (redone.count(name) == 0) kept[name] = Inode(Out() + u'/' + name);
+  }
+
+  std::set<QString> done, skipped;
+  std::size_t summarySkipped = 0;
+  for (const QString& shard : shards) {
+    const Ran ran = Run({QStringLiteral("-r"), QStringLiteral("--shard"), shard, QStringLiteral("--skip-existing"),
+                         QStringLiteral("--json"), Src(), Out()});
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(ran.out);
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const QJsonObject& entry = lines[i];
+      EXPECT_TRUE(entry[QStringLiteral("ok")].toBool());
+      const QString name = QFileInfo(entry[QStringLiteral("output")].toString()).fileName();
+      (entry[QStringLiteral("skipped")].toBool() ? skipped : done).insert(name);
+      EXPECT_EQ(entry[QStringLiteral("width")].toInt(), 300) << name.toStdString();
+      EXPECT_EQ(entry[QStringLiteral("height")].toInt(), 400) << name.toStdString();
+    }
+    const QJsonObject& summary = lines.back();
+    summarySkipped += static_cast<std::size_t>(summary[QStringLiteral("skipped")].toInt());
+    EXPECT_EQ(summary[QStringLiteral("handled")].toInt(),
+              summary[QStringLiteral("done")].toInt() + summary[QStringLiteral("skipped")].toInt());
+    EXPECT_TRUE(ran.err.contains(QStringLiteral("跳过已有的图片：%1")
+                                     .arg(summary[QStringLiteral("skipped")].toInt())
+                                     .toUtf8()))
+        << ran.err.toStdString();
+  }
+  EXPECT_EQ(done, redone);
+  EXPECT_EQ(skipped.size(), kept.size());
+  EXPECT_EQ(summarySkipped, kept.size());
+  EXPECT_EQ(Files(Out()), whole);
+  // The outputs that were whole were left as they were, not written again.
+  for (const auto& [name, inode] : kept) EXPECT_EQ(Inode(Out() + u'/' + name), inode) << name.toStdString();
+}
+
+TEST_F(FitAndResume, AnExistingOutputIsReplacedUnlessWholeAndOfASizeTheRunCouldGive) {
+  Jpeg(QStringLiteral("a.jpg"), 64, 48);
+  const QStringList box = {QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"), QStringLiteral("40")};
+  // Without the option, as the window does: a file of the name is replaced.
+  {
+    QImage other(500, 500, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    ASSERT_TRUE(other.save(Out() + QStringLiteral("/a.jpg"), "JPG"));
+  }
+  ASSERT_EQ(Run(box + QStringList{Src(), Out()}).status, 0);
+  EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), QSize(30, 40));
+
+  struct Step {
+    QStringList args;
+    bool skipped;
+    QSize after;
+  };
+  const std::vector<Step> steps = {
+      {box, true, {30, 40}},
+      // Exact: another size is not what this run makes.
+      {{QStringLiteral("-W"), QStringLiteral("20"), QStringLiteral("-H"), QStringLiteral("40")}, false, {20, 40}},
+      // Kept in proportions, any size within the box may be a picture's own: 20 × 40 is kept.
+      {box + QStringList{QStringLiteral("--keep-aspect")}, true, {20, 40}},
+      // One past the box is not.
+      {{QStringLiteral("-W"), QStringLiteral("10"), QStringLiteral("-H"), QStringLiteral("10"),
+        QStringLiteral("--keep-aspect")},
+       false,
+       {10, 8}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.join(u' ').toStdString());
+    const Ran ran = Run(step.args + QStringList{QStringLiteral("--skip-existing"), QStringLiteral("--json"), Src(), Out()});
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(ran.out);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0][QStringLiteral("skipped")].toBool(), step.skipped);
+    EXPECT_EQ(lines[0][QStringLiteral("output")].toString(), Out() + QStringLiteral("/a.jpg"));
+    EXPECT_EQ(lines[0][QStringLiteral("width")].toInt(), step.after.width());
+    EXPECT_EQ(lines[0][QStringLiteral("height")].toInt(), step.after.height());
+    EXPECT_EQ(lines[1][QStringLiteral("skipped")].toInt(), step.skipped ? 1 : 0);
+    EXPECT_EQ(lines[1][QStringLiteral("done")].toInt(), step.skipped ? 0 : 1);
+    EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), step.after);
+  }
+}
+
+TEST_F(FitAndResume, ARunStoppedPartWayContinuesWhereItWas) {
+  for (int i = 0; i < 24; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0')), 1600, 1200);
+  const QString reference = tmp_.path() + QStringLiteral("/reference");
+  ASSERT_TRUE(QDir().mkpath(reference));
+  ASSERT_EQ(Run({QStringLiteral("--type"), QStringLiteral("png"), Src(), reference}).status, 0);
+
+  // Stopped once its first picture is reported; whatever was written by then is whole.
+  QProcess first;
+  first.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
+  first.setArguments({QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--type"), QStringLiteral("png"),
+                      QStringLiteral("--json"), Src(), Out()});
+  first.start();
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(first.waitForReadyRead(60000));
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(60000));
+  std::size_t doneFirst = 0;
+  for (const QJsonObject& line : JsonLines(first.readAllStandardOutput())) {
+    if (!line.contains(QStringLiteral("summary")) && line[QStringLiteral("ok")].toBool()) ++doneFirst;
+  }
+  EXPECT_LT(doneFirst, 24U);
+  EXPECT_EQ(static_cast<std::size_t>(QDir(Out()).entryList(QDir::Files).size()), doneFirst);
+
+  const Ran resumed = Run({QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("--skip-existing"),
+                           QStringLiteral("--json"), Src(), Out()});
+  ASSERT_EQ(resumed.status, 0) << resumed.err.toStdString();
+  const QJsonObject summary = JsonLines(resumed.out).back();
+  EXPECT_EQ(static_cast<std::size_t>(summary[QStringLiteral("skipped")].toInt()), doneFirst);
+  EXPECT_EQ(static_cast<std::size_t>(summary[QStringLiteral("done")].toInt()), 24 - doneFirst);
+  EXPECT_EQ(Files(Out()), Files(reference));
 }
 
 }  // namespace

@@ -14,10 +14,6 @@
 #include "imaging/target_size.h"
 #include "test_pictures.h"
 
-namespace picresize::imaging {
-void PrintTo(const PixelSize& size, std::ostream* os) { *os << size.width << " x " << size.height; }
-}  // namespace picresize::imaging
-
 namespace picresize::testing {
 namespace {
 
@@ -67,6 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{{100, 100}, {300, 400}, kShrink, {100, 100}}, Fit{{10000, 1}, {300, 400}, kShrink, {300, 1}},
         // A picture without a size (a decoder that failed) leaves the box.
         Fit{{0, 0}, {300, 400}, kKeep, {300, 400}}));
+
+TEST(CouldBeTarget, ExactWantsTheBoxOtherPoliciesAnySizeWithinIt) {
+  const PixelSize box{300, 400};
+  EXPECT_TRUE(imaging::CouldBeTarget({300, 400}, box, kExact));
+  EXPECT_FALSE(imaging::CouldBeTarget({300, 225}, box, kExact));
+  EXPECT_FALSE(imaging::CouldBeTarget({400, 300}, box, kExact));
+  for (const TargetPolicy policy : {kKeep, kShrink, kKeepShrink}) {
+    EXPECT_TRUE(imaging::CouldBeTarget({300, 225}, box, policy));
+    EXPECT_TRUE(imaging::CouldBeTarget({300, 1}, box, policy));
+    EXPECT_TRUE(imaging::CouldBeTarget({300, 400}, box, policy));
+    EXPECT_FALSE(imaging::CouldBeTarget({301, 200}, box, policy));
+    EXPECT_FALSE(imaging::CouldBeTarget({200, 401}, box, policy));
+    EXPECT_FALSE(imaging::CouldBeTarget({0, 0}, box, policy));
+  }
+}
 
 struct Loaded {
   const char* name;

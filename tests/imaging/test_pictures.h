@@ -2,10 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "imaging/picture.h"
+#include "imaging/target_size.h"
+
+namespace picresize::imaging {
+// For the tests' messages: "300 x 400".
+inline void PrintTo(const PixelSize& size, std::ostream* os) { *os << size.width << " x " << size.height; }
+}  // namespace picresize::imaging
 
 namespace picresize::testing {
 

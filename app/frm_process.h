@@ -88,6 +88,7 @@ class FrmProcess : public QWidget {
   void OnBatchCommit(std::size_t index, const job::EntryResult& result);
   void OnBatchFinish();
   void EnableBatchControls(bool enabled);
+  void FollowCurrentEntry();
 
   void ApplyStartSize();
   void CentreOnScreen();
@@ -101,6 +102,9 @@ class FrmProcess : public QWidget {
   QSize frameExtra_;           // what the window manager's frame adds to the client size
   bool startSizeFramed_ = false;  // the start size was re-applied once the frame was known
   unsigned workers_ = 0;
+  // Brings the entry committed last into view, at most once a frame: each commit selects
+  // its entry, but scrolling the list for each of thousands a second repaints it for each.
+  QTimer* followTimer_ = nullptr;
   // Last, so that it is stopped before anything that its handlers touch goes away.
   std::unique_ptr<job::BatchEngine> engine_;
 };

@@ -23,12 +23,16 @@
 namespace picresize::app {
 namespace {
 
-// Selects `row` and brings it into view. Only the vertical position follows the batch:
-// where the user has scrolled a long path sideways, it stays.
-void Follow(QListView& view, const QModelIndex& row) {
+// How often the list scrolls to the entry committed last while a batch runs: about a
+// display frame. Scrolling the list for every commit repainted every visible row for every
+// one, thousands a second with small pictures, which held up the commits and so the batch.
+constexpr int kFollowIntervalMs = 16;
+
+// Brings `row` into view. Only the vertical position follows the batch: where the user has
+// scrolled a long path sideways, it stays.
+void ScrollTo(QListView& view, const QModelIndex& row) {
   QScrollBar* across = view.horizontalScrollBar();
   const int x = across->value();
-  view.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
   view.scrollTo(row);
   across->setValue(x);
 }
@@ -99,12 +103,35 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
                        QString::fromStdString(result.reason));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
   if (!state_.blnStopProcess && index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    Follow(*controls_.lstPictureList, pictureList_.index(static_cast<int>(index)));
+    // Selected without the view's own scrolling to it, which the timer below does.
+    QListView& view = *controls_.lstPictureList;
+    const bool autoScroll = view.hasAutoScroll();
+    view.setAutoScroll(false);
+    view.selectionModel()->setCurrentIndex(pictureList_.index(static_cast<int>(index)),
+                                           QItemSelectionModel::ClearAndSelect);
+    view.setAutoScroll(autoScroll);
+    if (!followTimer_) {
+      followTimer_ = new QTimer(this);
+      followTimer_->setSingleShot(true);
+      followTimer_->setInterval(kFollowIntervalMs);
+      connect(followTimer_, &QTimer::timeout, this, &FrmProcess::FollowCurrentEntry);
+    }
+    if (!followTimer_->isActive()) followTimer_->start();
   }
+}
+
+void FrmProcess::FollowCurrentEntry() {
+  const QModelIndex current = controls_.lstPictureList->currentIndex();
+  if (current.isValid()) ScrollTo(*controls_.lstPictureList, current);
 }
 
 void FrmProcess::OnBatchFinish() {
   if (state_.blnStopProcess) return;
+  // The last entry is in view before the summary shows.
+  if (followTimer_ && followTimer_->isActive()) {
+    followTimer_->stop();
+    FollowCurrentEntry();
+  }
   // The work is done: the pointer says so before the summary asks for a click. Timer1 goes
   // on redrawing the status line while the box is open.
   unsetCursor();

@@ -542,5 +542,29 @@ TEST_F(BatchTest, ClosingDuringABatchStopsItWithoutSummaryOrPartialFilesAndMarks
   }
 }
 
+// The list follows the batch: once the summary shows, the entry committed last is selected
+// and in view, in a list far longer than the window shows.
+TEST_F(BatchTest, TheLastEntryIsSelectedAndInViewWhenTheSummaryShows) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QString dest = In(QStringLiteral("out"));
+  QDir().mkpath(dest);
+  constexpr int kPictures = 120;
+  for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("src/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), Qt::red, 8, 8);
+  Arrange(In(QStringLiteral("src")), dest);
+  const QListView& view = *c().lstPictureList;
+  ASSERT_LT(view.viewport()->height(), kPictures * view.sizeHintForRow(0));  // it must scroll
+
+  bool inViewAtSummary = false;
+  onSummary = [&] {
+    const QRect last = view.visualRect(view.currentIndex());
+    inViewAtSummary = view.currentIndex().row() == kPictures - 1 && view.viewport()->rect().contains(last);
+  };
+  Press();
+  ExpectSummary(kPictures, 0);
+  EXPECT_TRUE(inViewAtSummary);
+  EXPECT_EQ(SelectedRow(), kPictures - 1);
+}
+
 }  // namespace
 }  // namespace picresize::testing

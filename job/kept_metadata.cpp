@@ -7,6 +7,7 @@
 
 #include "imaging/metadata/jpeg_metadata.h"
 #include "platform/errno_failure.h"
+#include "platform/open_path.h"
 
 namespace picresize::job {
 namespace {
@@ -34,8 +35,12 @@ void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, im
 }
 
 Status CopyModificationTime(const std::string& source, const std::string& output) {
+  // Through its folder when the path is longer than PATH_MAX, as the load reached it.
+  const PathAt at(source);
   struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) return ErrnoFailure(errno, ErrnoSubject::kFileToRead, source);
+  if (!at.valid() || ::fstatat(at.folder(), at.name(), &st, 0) != 0) {
+    return ErrnoFailure(errno, ErrnoSubject::kFileToRead, source);
+  }
   const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   if (::utimensat(AT_FDCWD, output.c_str(), times, 0) != 0) {
     return ErrnoFailure(errno, ErrnoSubject::kFileToWrite, output);

@@ -10,6 +10,7 @@
 #include "imaging/metadata/exif_rewrite.h"
 #include "imaging/metadata/xmp_rewrite.h"
 #include "platform/errno_failure.h"
+#include "platform/open_path.h"
 #include "platform/unique_fd.h"
 
 namespace picresize::imaging {
@@ -85,7 +86,8 @@ SourceMetadata ScanJpegMetadata(std::span<const std::uint8_t> head) {
 }
 
 Result<SourceMetadata> ReadJpegMetadata(const std::string& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  // Reached as the load reached it, so a picture deeper than PATH_MAX keeps its metadata too.
+  const UniqueFd fd = OpenPath(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (!fd.valid()) return ErrnoFailure(errno, ErrnoSubject::kFileToRead, path);
   std::vector<std::uint8_t> head;
   constexpr std::size_t kChunk = 64 * 1024;

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/metadata/jpeg_metadata.h"
 #include "imaging/picture_io.h"
+#include "job/kept_metadata.h"
 #include "platform/posix_folder_service.h"
 #include "tests/fakes/fake_folder_service.h"
 #include "tests/platform/temp_tree.h"
@@ -357,6 +359,9 @@ TEST(Discovery, APictureDeeperThanAPathMayNameIsListedAndLoads) {
   const Result<imaging::Picture> stretched = imaging::LoadStretched(got.value()[1], 4, 3);
   ASSERT_TRUE(stretched.ok()) << stretched.failure().description.substr(0, 40);
   EXPECT_EQ(stretched.value().width, 4);
+  // What is kept of it on request is read the same way: its metadata and its time.
+  EXPECT_TRUE(imaging::ReadJpegMetadata(got.value()[1]).ok());
+  EXPECT_TRUE(CopyModificationTime(got.value()[1], t.Path("near.jpg")).ok());
 }
 
 }  // namespace

@@ -147,12 +147,21 @@ void BatchEngine::Work() {
   const std::size_t count = order_.size();
   for (;;) {
     std::size_t position = 0;
+    bool last = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      room_.wait(lock, [&] { return stopping_ || next_ >= count || next_ < committed_ + lead_; });
+      const auto mayGo = [&] { return stopping_ || next_ >= count || next_ < committed_ + lead_; };
+      if (!mayGo()) {
+        ++roomWaiters_;
+        room_.wait(lock, mayGo);
+        --roomWaiters_;
+      }
       if (stopping_ || next_ >= count) return;
       position = next_++;
+      // The last entry is out: whoever still waits for room waits for nothing now.
+      last = next_ == count && roomWaiters_ > 0;
     }
+    if (last) room_.notify_all();
 
     Slot handled;
     bool outOfMemory = false;
@@ -265,6 +274,7 @@ void BatchEngine::Drain() {
   for (;;) {
     std::size_t index = 0;
     EntryResult result;
+    bool wakeOne = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) {
@@ -289,8 +299,11 @@ void BatchEngine::Drain() {
       result.skipped = slot.outcome == Outcome::kSkipped;
       result.reason = std::move(slot.reason);
       result.size = slot.size;
+      // The commit made room for one more entry: one waiting worker may take it. Any of
+      // them will do, and the one that gets there first takes it; nobody else needs waking.
+      wakeOne = roomWaiters_ > 0;
     }
-    room_.notify_all();
+    if (wakeOne) room_.notify_one();
     if (onCommit_) onCommit_(index, result);
   }
   // The wake-up stays pending and comes back after the window's other events.

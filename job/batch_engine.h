@@ -187,7 +187,11 @@ class BatchEngine {
   std::unique_ptr<BatchWakeup> wakeup_;
 
   mutable std::mutex mutex_;
-  std::condition_variable room_;  // the commit moved on, or the batch is stopping
+  // The commit moved on, or the last entry is out, or the batch is stopping. Each commit
+  // wakes one waiting worker, not all: with many workers and small pictures, waking every
+  // one of them on every commit kept the GUI thread and the workers in the scheduler.
+  std::condition_variable room_;
+  unsigned roomWaiters_ = 0;      // workers waiting on room_
   // Positions in order_, not list indexes.
   std::size_t next_ = 0;          // next entry to hand out
   std::size_t committed_ = 0;     // entries committed so far

@@ -37,41 +37,59 @@ std::uint64_t MemoryBudget::DefaultBytes() {
 
 MemoryBudget::Reservation MemoryBudget::Reserve(std::uint64_t bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const std::uint64_t ticket = nextTicket_++;
-  ++now_.waiting;
-  // Alone, anything fits; beside others, only what stays within the limit.
-  changed_.wait(lock, [&] {
-    return cancelled_ || (ticket == serving_ && (now_.holders == 0 || now_.reservedBytes + bytes <= limit_));
-  });
-  --now_.waiting;
   if (cancelled_) return {};
-  ++serving_;
+  // Nobody ahead in line: it goes now if it fits.
+  if (line_.empty() && Fits(bytes)) {
+    Take(bytes);
+    return Reservation(this, bytes);
+  }
+  Waiter me;
+  me.bytes = bytes;
+  line_.push_back(&me);
+  ++now_.waiting;
+  // Granted by whoever made room for it (GrantInOrder), which has counted it already.
+  me.wake.wait(lock, [&] { return me.granted || cancelled_; });
+  --now_.waiting;
+  if (!me.granted) return {};  // Cancel() has emptied the line
+  return Reservation(this, bytes);
+}
+
+bool MemoryBudget::Fits(std::uint64_t bytes) const {
+  // Alone, anything fits; beside others, only what stays within the limit.
+  return now_.holders == 0 || now_.reservedBytes + bytes <= limit_;
+}
+
+void MemoryBudget::Take(std::uint64_t bytes) {
   now_.reservedBytes += bytes;
   ++now_.holders;
   ++now_.reservations;
   now_.peakBytes = std::max(now_.peakBytes, now_.reservedBytes);
   if (now_.holders >= 2) now_.peakSharedBytes = std::max(now_.peakSharedBytes, now_.reservedBytes);
-  lock.unlock();
-  // The next in line may fit as well.
-  changed_.notify_all();
-  return Reservation(this, bytes);
+}
+
+void MemoryBudget::GrantInOrder() {
+  while (!line_.empty() && Fits(line_.front()->bytes)) {
+    Waiter* next = line_.front();
+    line_.pop_front();
+    Take(next->bytes);
+    next->granted = true;
+    // Under the lock: once it is released the waiter may leave and its wake-up be gone.
+    next->wake.notify_one();
+  }
 }
 
 void MemoryBudget::Give(std::uint64_t bytes) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    now_.reservedBytes -= bytes;
-    --now_.holders;
-  }
-  changed_.notify_all();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.reservedBytes -= bytes;
+  --now_.holders;
+  GrantInOrder();
 }
 
 void MemoryBudget::Cancel() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-  }
-  changed_.notify_all();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  for (Waiter* waiter : line_) waiter->wake.notify_one();
+  line_.clear();
 }
 
 MemoryBudget::Accounting MemoryBudget::Snapshot() const {

@@ -9,11 +9,16 @@
 // asked for after it is refused.
 //
 // Threads: every member may be called from any thread; a Reservation belongs to the thread
-// that holds it and must not outlive its budget.
+// that holds it and must not outlive its budget. Each waiter sleeps on a wake-up of its
+// own, and a change wakes only the waiters it lets in (the thread that gives bytes back
+// grants them in order, so a woken waiter never finds its turn taken): with many workers
+// and small pictures, waking every waiter on every change made the batch spend its time
+// in the scheduler.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 namespace picresize::job {
@@ -74,14 +79,26 @@ class MemoryBudget {
   static std::uint64_t DefaultBytes();
 
  private:
+  // One call of Reserve() waiting, on its own stack.
+  struct Waiter {
+    std::uint64_t bytes = 0;
+    bool granted = false;
+    std::condition_variable wake;
+  };
+
   void Give(std::uint64_t bytes);
+  // With the lock held: whether `bytes` may be reserved beside what is held now.
+  bool Fits(std::uint64_t bytes) const;
+  // With the lock held: counts `bytes` as reserved.
+  void Take(std::uint64_t bytes);
+  // With the lock held: grants the waiters at the head of the line, in order, while they
+  // fit, and wakes each of them.
+  void GrantInOrder();
 
   const std::uint64_t limit_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
   Accounting now_;
-  std::uint64_t nextTicket_ = 0;  // the ticket the next waiter draws
-  std::uint64_t serving_ = 0;     // the ticket whose turn it is
+  std::deque<Waiter*> line_;  // the waiting calls, in the order they came
   bool cancelled_ = false;
 };
 

@@ -175,6 +175,55 @@ TEST_F(BatchFixture, CommitsLetOtherEventsRunWhileEntriesAreReady) {
   EXPECT_LT(otherEventAt, kCount);
 }
 
+// Instant pictures and a commit slower than the workers: they run ahead until the lead bound
+// holds them, each commit lets one more go, and the batch still ends with every entry in
+// order (a commit that woke no waiting worker, or a last entry that left some waiting,
+// would hang it).
+TEST_F(BatchFixture, WorkersRunAtMostTwiceTheirNumberAheadOfTheCommit) {
+  constexpr std::size_t kCount = 2000;
+  constexpr unsigned kWorkers = 8;
+  constexpr std::size_t kLead = 2 * kWorkers;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < kCount; ++i) paths.push_back(Numbered("/nowhere/", i, ".jpg"));
+  std::atomic<std::size_t> committed{0}, furthestAhead{0};
+  const auto load = [&](const std::string& path, int width, int height,
+                        const imaging::LoadOptions&) -> Result<imaging::Picture> {
+    const std::size_t index = std::stoul(path.substr(std::string("/nowhere/").size()));
+    // The handler counts a commit just after the engine has made room for it.
+    const std::size_t ahead = index - std::min(index, committed.load());
+    for (std::size_t seen = furthestAhead.load(); ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead);) {
+    }
+    imaging::Picture p;
+    p.width = width, p.height = height, p.channels = 3;
+    return p;
+  };
+  const auto save = [](const imaging::Picture&, const std::string&, const SaveSettings&, const std::atomic<bool>*) {
+    return Status{};
+  };
+  Commits commits;
+  bool finished = false;
+  QEventLoop loop;
+  BatchEngine engine(
+      BatchJob{std::move(paths), dest_, kW, kH}, kWorkers,
+      [&](std::size_t index, const EntryResult& r) {
+        commits.emplace_back(index, r.ok);
+        if (index % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++committed;
+      },
+      [&] {
+        finished = true;
+        loop.quit();
+      },
+      load, save);
+  ASSERT_TRUE(engine.Start().ok());
+  RunLoopGuarded(loop);
+  ASSERT_TRUE(finished);
+  ASSERT_EQ(commits.size(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(commits[i], std::make_pair(i, true)) << i;
+  EXPECT_LE(furthestAhead.load(), kLead);
+  EXPECT_GE(furthestAhead.load(), kLead - 1);  // the bound did hold them back
+}
+
 // Memory is held by the batch's budget, not by fewer workers: a large target keeps every
 // worker asked for (its pictures then wait for each other's memory instead).
 TEST_F(BatchFixture, ALargeTargetKeepsEveryWorker) {

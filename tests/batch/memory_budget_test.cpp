@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,33 @@ TEST(MemoryBudget, WaitersGoInTheOrderTheyCameSoALargePictureIsNotPassedOver) {
   first.reset();
   AwaitOrHang([&] { return large.got() && small.got(); });
   EXPECT_EQ(budget.Snapshot().peakSharedBytes, 100u);  // 90 and 10, together
+}
+
+// Room that the second in line would fit lets nobody through while the first does not fit:
+// it is decided at the moment of the return, under the lock, so the accounting shows it.
+TEST(MemoryBudget, ARoomTooSmallForTheFirstInLineLetsNobodyPassIt) {
+  MemoryBudget budget(100);
+  auto sixty = std::make_unique<Asker>(budget, 60);
+  AwaitOrHang([&] { return sixty->got(); });
+  auto thirty = std::make_unique<Asker>(budget, 30);
+  AwaitOrHang([&] { return thirty->got(); });
+  Asker first(budget, 50);
+  ASSERT_TRUE(Waits(budget, first, 0));
+  Asker second(budget, 5);
+  ASSERT_TRUE(Waits(budget, second, 1));
+  thirty.reset();
+  AwaitOrHang([&] { return budget.Snapshot().reservedBytes < 90; });
+  EXPECT_EQ(budget.Snapshot().reservedBytes, 60u);
+  EXPECT_EQ(budget.Snapshot().waiting, 2u);
+  EXPECT_FALSE(first.got());
+  EXPECT_FALSE(second.got());
+  // Once the first fits, the return lets in every one behind it that fits too.
+  sixty.reset();
+  AwaitOrHang([&] { return first.got() && second.got(); });
+  const MemoryBudget::Accounting a = budget.Snapshot();
+  EXPECT_EQ(a.reservedBytes, 55u);
+  EXPECT_EQ(a.waiting, 0u);
+  EXPECT_EQ(a.reservations, 4u);
 }
 
 TEST(MemoryBudget, CancelEndsEveryWaitAndRefusesLaterReservations) {

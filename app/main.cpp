@@ -9,7 +9,6 @@
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
-#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt/qt_folder_chooser.h"
@@ -29,7 +28,6 @@ int main(int argc, char* argv[]) {
     // The window still works; the two signals then end it as they would any program.
     qWarning().noquote() << QString::fromStdString(blocked.failure().description);
   }
-  picresize::imaging::ConfigureImageReaders();
   picresize::ReusePictureHeap();
   // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
   auto toolkitSettings = picresize::app::PrivateToolkitSettings::Create();

@@ -14,7 +14,6 @@
 #include "cli/cli_options.h"
 #include "cli/folder_report.h"
 #include "cli/report_streams.h"
-#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 #include "platform/stop_signals.h"
@@ -46,7 +45,6 @@ int Run(int argc, char* argv[], ReportStreams& report) {
 
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(kProgramName);
-  imaging::ConfigureImageReaders();
   ReusePictureHeap();
 
   // Until the batch starts nothing is written, so the stop signals may end the program at

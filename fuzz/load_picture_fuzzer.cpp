@@ -6,14 +6,7 @@
 #include <cstdint>
 
 #include "imaging/encode/encoders.h"
-#include "imaging/decode/image_readers.h"
 #include "imaging/decode/picture_bytes.h"
-
-// Qt's readers get the limit that the programs set at start-up, as in a batch.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  picresize::imaging::ConfigureImageReaders();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace picresize::imaging;

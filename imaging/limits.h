@@ -51,8 +51,4 @@ inline constexpr long kMaxJpegWorkingBytes = 2048L << 20;
 // this keeps one such picture under 800 MiB.
 inline constexpr std::int64_t kMaxOtherPixels = std::int64_t{1} << 26;
 
-// Qt's image readers refuse to allocate more than this (their own, global limit): an ARGB
-// image of kMaxOtherPixels, plus slack.
-inline constexpr int kQtAllocationLimitMiB = 300;
-
 }  // namespace picresize::imaging

@@ -10,9 +10,9 @@
 #include "imaging/decode/picture_bytes.h"
 #include "imaging/picture_io.h"
 #include "imaging/decode/picture_kind.h"
+#include "imaging/decode/bmp_reader.h"
 #include "imaging/decode/gif_reader.h"
 #include "imaging/decode/png_reader.h"
-#include "imaging/decode/qt_loader.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
@@ -56,7 +56,7 @@ Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const 
   try {
     if (kind == PictureKind::kPng) return DecodePng(data, size, options);
     if (kind == PictureKind::kGif) return DecodeGif(data, size, options);
-    return DecodeWithQt(data, size, QtReaderFormat(kind), options);
+    return DecodeBmp(data, size, options);
   } catch (const std::bad_alloc&) {
     // Our buffers throw when an allocation fails (never inside a library): the picture fails alone.
     return TooLarge("内存不足");

@@ -133,11 +133,10 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
 
 // The decoded picture's own bytes while it is read, besides our 3-byte picture: a PNG's
 // rows come one at a time, an interlaced PNG's whole at 4 or 8 bytes a pixel where they
-// need converting; a GIF's rows go straight onto our canvas; Qt's BMP reader holds its
-// 32-bit image and converts it to ours.
+// need converting; a GIF's and a BMP's rows go straight into our picture.
 U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
   if (kind == PictureKind::kPng) return claim.interlaced ? (claim.deep ? 8 : 4) : 0;
-  return kind == PictureKind::kGif ? 0 : 5;
+  return 0;
 }
 
 // The reader, then its picture through the stretch.

@@ -3,8 +3,9 @@
 //
 // It counts what LoadStretched and EncodePicture hold at their worst moment: the file's
 // bytes; the decoder's own memory (libjpeg keeps every coefficient of a progressive or
-// multi-scan JPEG, 128 bytes a block; Qt's readers decode a PNG, GIF or BMP whole, and its
-// conversion and our copy follow); the stretch's sums, open rows and weights, and the
+// multi-scan JPEG, 128 bytes a block; the PNG, GIF and BMP readers decode into a whole
+// picture of 3 bytes a pixel, an interlaced PNG its passes beside it); the stretch's sums,
+// open rows and weights, and the
 // result; then the result with the encoder's buffers. It errs on the high side: it is what a
 // worker reserves from the batch's memory budget. Plain functions; any thread.
 #pragma once
@@ -27,8 +28,8 @@ struct MemoryEstimate {
   std::uint64_t stretchBytes = 0;  // the stretch's buffers and its result (with the decoded
                                    // source where the decode is whole before the stretch)
   std::uint64_t encodeBytes = 0;   // the result and the encoder's buffers, the rest freed
-  // A JPEG streams into the stretch, so its decoder's memory is held during the stretch;
-  // Qt's readers are done (their images freed) before it starts.
+  // A JPEG streams into the stretch, so its decoder's memory is held during the stretch; the
+  // other readers are done before it starts (their picture, counted in both, is kept).
   bool decodeDuringStretch = false;
 
   std::uint64_t PeakBytes() const;

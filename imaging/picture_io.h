@@ -32,8 +32,8 @@ struct LoadOptions {
   // picture is kept as far as it decodes and the warning is left in Picture::warning.
   bool failOnWarning = true;
   // Once this reads true, the load gives up as soon as it can (the batch is stopping) and
-  // fails with number 18 (kUserInterrupt). It is read between rows, scans and frames, and
-  // between the reads of the file's bytes by the toolkit's readers.
+  // fails with number 18 (kUserInterrupt). It is read between rows (every few rows) and
+  // between scans.
   const std::atomic<bool>* abandon = nullptr;
   // LoadStretched calls this once it has read the header and before it reads the rest of the
   // file or decodes, with the estimated peak of the load and of saving its result

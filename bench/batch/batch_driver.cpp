@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/decode/image_readers.h"
 #include "platform/picture_heap.h"
 #include "job/batch_commit.h"
 #include "job/batch_engine.h"
@@ -47,7 +46,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
-  imaging::ConfigureImageReaders();
   ReusePictureHeap();
   const std::string source = argv[1];
   const std::string dest = argv[2];

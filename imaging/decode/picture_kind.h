@@ -18,13 +18,4 @@ inline PictureKind SniffPicture(const std::uint8_t* d, std::size_t n) {
   return PictureKind::kUnknown;
 }
 
-// The name of Qt's image reader for a PNG, GIF or BMP.
-inline const char* QtReaderFormat(PictureKind k) {
-  switch (k) {
-    case PictureKind::kPng: return "png";
-    case PictureKind::kGif: return "gif";
-    default: return "bmp";
-  }
-}
-
 }  // namespace picresize::imaging

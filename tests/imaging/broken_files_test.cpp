@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"png_claims_100000_wide", [](const std::string& p) { Put(p, PngClaiming(100000, 8)); }, fn::kOutOfMemory},
         Broken{"bmp_claims_60000_square", [](const std::string& p) { Put(p, BmpClaiming(60000, 60000)); },
                fn::kOutOfMemory},
-        // A 17 × 0 screen whose first frame reaches 35584 × 49590: Qt's reader would allocate it.
+        // A 17 × 0 screen whose first frame reaches 35584 × 49590: its rows would be decoded.
         Broken{"gif_frame_claims_huge",
                [](const std::string& p) {
                  Put(p, {'G', 'I', 'F', '8', '9', 'a', 0x11, 0x10, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0x74, 0x74, 0, 0x8B,

@@ -4,13 +4,11 @@
 
 #include <QColorSpace>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <thread>
 
-#include "imaging/decode/image_readers.h"
 #include "imaging/decode/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/picture_io.h"
@@ -187,29 +185,9 @@ TEST(OtherFormats, TransparencyIsFlattenedOntoWhite) {
   EXPECT_EQ(PixelAt(loaded.value(), 3, 0), 0x0000FFu);
 }
 
-// Qt's reader limit is one global of the process, set once at start-up before any worker
-// runs (image_readers.h). A load neither sets it (a worker writing a global that other
-// threads read) nor escapes it. ctest runs each case in a process of its own, so this load
-// is the process's first.
-TEST(OtherFormats, KeepTheAllocationLimitThatTheProcessSet) {
-  TempDir dir;
-  const std::string path = dir.file("large.jpg");
-  QImage image(1024, 1024, QImage::Format_RGB32);  // 4 MiB once decoded
-  image.fill(qRgb(10, 20, 30));
-  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "bmp").write(image));
-  const int saved = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(1);  // MiB
-  const auto loaded = LoadPicture(path);
-  const int after = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(saved);
-  EXPECT_FALSE(loaded.ok()) << "a 4 MiB picture loaded under a 1 MiB limit";
-  EXPECT_EQ(after, 1);
-}
-
-// Qt's image is converted to ours a band of rows at a time (31 rows of this width): every
-// band, the last one short, comes out as Qt converts the whole image, in each of the formats
-// its PNG reader gives.
-TEST(OtherFormats, EveryBandOfRowsComesOutAsQtConvertsTheWhole) {
+// A wide PNG, in each of the formats that the toolkit writes and read, comes out row for row
+// as the toolkit's reader shows it.
+TEST(OtherFormats, WidePngsComeOutAsTheToolkitShowsThem) {
   TempDir dir;
   constexpr int kWidth = 4100;
   const Picture photo = PhotoLike(kWidth, 80);
@@ -231,26 +209,6 @@ TEST(OtherFormats, EveryBandOfRowsComesOutAsQtConvertsTheWhole) {
     }
     EXPECT_EQ(wrongRows, 0) << "format " << format;
   }
-}
-
-// Qt's readers share one allocation limit in the process, read by every reader without a
-// lock: start-up sets it, and no load, on whichever thread, sets it again.
-TEST(ImageReaders, TheAllocationLimitIsSetAtStartUpAndNoLoadChangesIt) {
-  const int before = QImageReader::allocationLimit();
-  imaging::ConfigureImageReaders();
-  EXPECT_EQ(QImageReader::allocationLimit(), imaging::kQtAllocationLimitMiB);
-  const int other = imaging::kQtAllocationLimitMiB + 1;
-  QImageReader::setAllocationLimit(other);
-  TempDir dir;
-  const std::string path = dir.file("p.jpg");
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) threads.emplace_back([&path] { EXPECT_TRUE(LoadStretched(path, 32, 24).ok()); });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(QImageReader::allocationLimit(), other);
-  QImageReader::setAllocationLimit(before);
 }
 
 // Stored blocks, 3 across and 2 down:  A B C / D E F.

@@ -1,0 +1,283 @@
+#include "imaging/decode/bmp_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "imaging/decode/flatten.h"
+#include "imaging/decode/header_size.h"
+#include "imaging/failures.h"
+#include "imaging/limits.h"
+#include "imaging/stop_asked.h"
+
+namespace picresize::imaging {
+
+namespace {
+
+// Rows decoded between two looks at the stop flag.
+constexpr int kRowsPerCheck = 16;
+
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
+std::uint32_t Le(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | p[k];
+  return v;
+}
+
+// One channel of a 16- or 32-bit pixel: its bits moved down, then to 8 bits. Fewer bits are
+// shifted up, as the toolkit did; more are cut to their top 8 (the toolkit showed 0).
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+
+  static Channel Of(std::uint32_t mask) {
+    Channel c;
+    c.mask = mask;
+    if (mask == 0) return c;
+    c.shift = std::countr_zero(mask);
+    c.bits = std::popcount(mask);
+    return c;
+  }
+  unsigned Get(std::uint32_t pixel) const {
+    if (mask == 0) return 0;
+    const std::uint32_t v = (pixel & mask) >> shift;
+    return bits <= 8 ? (v << (8 - bits)) & 0xFF : (v >> (bits - 8)) & 0xFF;
+  }
+};
+
+struct Layout {
+  int width = 0;
+  int height = 0;
+  bool topDown = false;
+  int bits = 0;
+  std::uint32_t compression = kRgb;
+  std::array<std::array<std::uint8_t, 3>, 256> palette{};  // past its entries: black (or white)
+  Channel red, green, blue, alpha;
+  std::size_t pixelsAt = 0;
+};
+
+Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
+  if (n < 18) return BadPicture("bmp: 文件不完整");
+  const std::uint32_t header = Le(d + 14, 4);
+  Layout l;
+  std::size_t at = 14 + static_cast<std::size_t>(header);
+  std::uint32_t planes = 1, colours = 0;
+  bool core = false;
+  std::uint32_t alphaMask = 0;
+  if (header == 12) {
+    if (n < 26) return BadPicture("bmp: 文件不完整");
+    core = true;
+    l.width = static_cast<int>(Le(d + 18, 2));
+    l.height = static_cast<int>(Le(d + 20, 2));
+    planes = Le(d + 22, 2);
+    l.bits = static_cast<int>(Le(d + 24, 2));
+  } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
+    if (n < 14 + std::size_t{header}) return BadPicture("bmp: 文件不完整");
+    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
+    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
+    if (w <= 0 || h == 0 || h == INT32_MIN) return BadPicture("bmp: 图像是空的");
+    l.width = w;
+    l.topDown = h < 0;
+    l.height = h < 0 ? -h : h;
+    planes = Le(d + 26, 2);
+    l.bits = static_cast<int>(Le(d + 28, 2));
+    l.compression = Le(d + 30, 4);
+    colours = Le(d + 46, 4);
+    if (header >= 108) alphaMask = Le(d + 66, 4);
+  } else {
+    return BadPicture("bmp: 不支持的文件头");
+  }
+  if (l.width < 1 || l.height < 1) return BadPicture("bmp: 图像是空的");
+  if (!WithinOtherLimits(l.width, l.height)) return TooLarge("图片超过像素上限");
+  if (planes != 1) return BadPicture("bmp: 不支持的位平面数");
+  const int b = l.bits;
+  if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return BadPicture("bmp: 不支持的位深");
+  const bool codingFits = l.compression == kRgb || (l.compression == kRle8 && b == 8) ||
+                          (l.compression == kRle4 && b == 4) || (l.compression == kBitFields && (b == 16 || b == 32));
+  if (!codingFits) return BadPicture("bmp: 不支持的压缩方式");
+
+  if (b == 16 || b == 32) {
+    std::uint32_t r = b == 16 ? 0x7C00 : 0xFF0000, g = b == 16 ? 0x03E0 : 0xFF00, bl = b == 16 ? 0x001F : 0xFF;
+    if (l.compression == kBitFields) {
+      // After a 40-byte header the masks follow it; longer headers hold them.
+      const std::size_t masksAt = header == 40 ? at : 54;
+      if (n < masksAt + 12) return BadPicture("bmp: 文件不完整");
+      r = Le(d + masksAt, 4);
+      g = Le(d + masksAt + 4, 4);
+      bl = Le(d + masksAt + 8, 4);
+      if (header == 40) at += 12;
+      if (header >= 56 && header != 64) alphaMask = Le(d + 66, 4);
+    }
+    l.red = Channel::Of(r);
+    l.green = Channel::Of(g);
+    l.blue = Channel::Of(bl);
+    l.alpha = Channel::Of(alphaMask);
+  }
+  if (b <= 8) {
+    const std::uint32_t most = 1u << b;
+    const std::uint32_t count = colours == 0 || colours > most ? most : colours;
+    const std::size_t entry = core ? 3 : 4;
+    if (n < at || (n - at) / entry < count) return BadPicture("bmp: 调色板不完整");
+    // An index past the palette shows black, or white in a 1-bit picture.
+    const std::uint8_t past = b == 1 ? 255 : 0;
+    for (auto& c : l.palette) c = {past, past, past};
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t* e = d + at + i * entry;
+      l.palette[i] = {e[2], e[1], e[0]};
+    }
+    at += count * entry;
+  }
+  // The pixels start where the file header says, unless that is inside the headers.
+  const std::size_t offset = Le(d + 10, 4);
+  l.pixelsAt = std::max(offset, at);
+  return l;
+}
+
+// The canvas row of stored row `i`.
+int RowOf(const Layout& l, int i) { return l.topDown ? i : l.height - 1 - i; }
+
+// The first `pixels` pixels of an uncompressed stored row into R, G, B.
+void DecodeRow(const Layout& l, const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+  switch (l.bits) {
+    case 1:
+    case 4:
+    case 8: {
+      const unsigned perByte = 8u / static_cast<unsigned>(l.bits);
+      const unsigned mask = (1u << l.bits) - 1;
+      for (std::size_t x = 0; x < pixels; ++x, out += 3) {
+        // Packed from the byte's high bits down.
+        const unsigned shift = 8u - static_cast<unsigned>(l.bits) * (1 + static_cast<unsigned>(x % perByte));
+        std::memcpy(out, l.palette[(in[x / perByte] >> shift) & mask].data(), 3);
+      }
+      return;
+    }
+    case 24:
+      for (std::size_t x = 0; x < pixels; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+      return;
+    default: {
+      const int bytes = l.bits / 8;
+      const bool hasAlpha = l.alpha.mask != 0;
+      for (std::size_t x = 0; x < pixels; ++x, in += bytes, out += 3) {
+        const std::uint32_t px = Le(in, bytes);
+        const unsigned a = hasAlpha ? l.alpha.Get(px) : 255;
+        out[0] = OntoWhite(l.red.Get(px), a);
+        out[1] = OntoWhite(l.green.Get(px), a);
+        out[2] = OntoWhite(l.blue.Get(px), a);
+      }
+    }
+  }
+}
+
+// Rows as stored, uncompressed; false when the data ends before the last of them (the row
+// it ends in shows its whole pixels).
+Result<bool> Uncompressed(const Layout& l, const std::uint8_t* d, std::size_t n, Picture& p, const LoadOptions& options) {
+  const auto w = static_cast<std::size_t>(l.width);
+  const auto bits = static_cast<std::size_t>(l.bits);
+  const std::size_t stride = (w * bits + 31) / 32 * 4;
+  const std::size_t rowBytes = (w * bits + 7) / 8;
+  const std::uint8_t* base = d + std::min(l.pixelsAt, n);
+  const std::size_t have = n - std::min(l.pixelsAt, n);
+  for (int i = 0; i < l.height; ++i) {
+    if (i % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    const std::size_t start = static_cast<std::size_t>(i) * stride;
+    std::uint8_t* out = p.pixels.data() + static_cast<std::size_t>(RowOf(l, i)) * w * 3;
+    if (start + rowBytes > have) {
+      if (start < have) DecodeRow(l, base + start, (have - start) * 8 / bits, out);
+      return false;
+    }
+    DecodeRow(l, base + start, w, out);
+  }
+  return true;
+}
+
+// Run-length coded rows: runs of one index (two alternating ones in RLE4), absolute runs,
+// ends of line, a jump ahead, the end of the picture. False when the data ends before the
+// end of the picture is coded and rows are left.
+Result<bool> RunLength(const Layout& l, const std::uint8_t* d, std::size_t n, Picture& p, const LoadOptions& options) {
+  const bool four = l.compression == kRle4;
+  std::size_t at = std::min(l.pixelsAt, n);
+  int x = 0, row = 0, rowsSeen = 0;
+  const auto put = [&](unsigned index) {
+    if (x < l.width && row < l.height) {
+      std::uint8_t* out = p.pixels.data() +
+                          (static_cast<std::size_t>(RowOf(l, row)) * static_cast<std::size_t>(l.width) + static_cast<std::size_t>(x)) * 3;
+      std::memcpy(out, l.palette[index & 0xFF].data(), 3);
+    }
+    ++x;
+  };
+  // Data that ends once the last row is full has left nothing out, end code or not.
+  const auto ended = [&] { return row >= l.height || (row == l.height - 1 && x >= l.width); };
+  if (StopAsked(options)) return Interrupted("图片未读完");
+  while (row < l.height) {
+    if (row != rowsSeen) {
+      rowsSeen = row;
+      if (row % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    }
+    if (at + 2 > n) return ended();
+    const unsigned count = d[at], value = d[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count; ++k) put(four ? (k % 2 == 0 ? value >> 4 : value & 15) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++row;
+    } else if (value == 1) {  // end of the picture
+      return true;
+    } else if (value == 2) {  // a jump right and down
+      if (at + 2 > n) return ended();
+      x += d[at];
+      row += d[at + 1];
+      at += 2;
+    } else {  // `value` indices as they are, padded to whole 16-bit words
+      const std::size_t bytes = four ? (value + 1) / 2 : value;
+      if (at + bytes > n) {
+        for (std::size_t k = 0; at + k / (four ? 2 : 1) < n && k < value; ++k) {
+          const unsigned b = d[at + (four ? k / 2 : k)];
+          put(four ? (k % 2 == 0 ? b >> 4 : b & 15) : b);
+        }
+        return ended();
+      }
+      for (unsigned k = 0; k < value; ++k) {
+        const unsigned b = d[at + (four ? k / 2 : k)];
+        put(four ? (k % 2 == 0 ? b >> 4 : b & 15) : b);
+      }
+      at += (bytes + 1) / 2 * 2;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Picture> DecodeBmp(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
+  if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  const HeaderSize claim = ReadHeaderSize(data, size, PictureKind::kBmp);
+  if (!WithinOtherLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
+  Result<Layout> layout = ReadLayout(data, size);
+  if (!layout) return layout.failure();
+  const Layout& l = layout.value();
+  Picture p;
+  p.width = l.width;
+  p.height = l.height;
+  p.channels = 3;
+  p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3, 0);
+  const Result<bool> whole = l.compression == kRle8 || l.compression == kRle4 ? RunLength(l, data, size, p, options)
+                                                                               : Uncompressed(l, data, size, p, options);
+  if (!whole) return whole.failure();
+  if (!whole.value()) {
+    if (options.failOnWarning) return BadPicture("bmp: 文件不完整");
+    p.warning = "图片数据不完整：BMP 文件提前结束";
+  }
+  return p;
+}
+
+}  // namespace picresize::imaging

@@ -16,6 +16,7 @@
 #include "job/output_names.h"
 #include "platform/picture_heap.h"
 #include "platform/process_share.h"
+#include "platform/temporary_lock.h"
 
 namespace picresize::job {
 namespace {
@@ -70,6 +71,9 @@ BatchEngine::~BatchEngine() {
 
 Status BatchEngine::Start() {
   if (started_) return {};
+  // What a killed batch left in the destination goes before this one writes there; a live
+  // writer's temporaries, whose locks are held, stay (temporary_lock.h).
+  RemoveAbandonedTemporaries(job_.destination);
   const std::size_t count = order_.size();
   const std::size_t threads = std::min<std::size_t>(workers_, count);
   threads_.reserve(threads);

@@ -9,6 +9,9 @@
 // waits for those before it. After the last entry `onFinish()` is called once. Whatever the
 // number of workers, the commits and the files are the same.
 //
+// Start() first removes the temporaries that a killed batch left in the destination (only
+// those whose writer has gone: temporary_lock.h).
+//
 // A job may name a share of its list (`share`): only those entries are handled and
 // committed, while every output name is still computed from the whole list, so runs over
 // disjoint shares together write exactly what one run over the whole list writes.

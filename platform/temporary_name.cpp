@@ -19,4 +19,23 @@ std::string TemporaryName() {
   return name;
 }
 
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kHead = ".picresize-";
+  constexpr std::string_view kTail = ".tmp";
+  constexpr std::size_t kRandomDigits = 16;
+  if (!name.starts_with(kHead) || !name.ends_with(kTail)) return false;
+  name.remove_prefix(kHead.size());
+  name.remove_suffix(kTail.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != kRandomDigits) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool ok = i < dash ? (c >= '0' && c <= '9')
+                    : i == dash ? true
+                                : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace picresize

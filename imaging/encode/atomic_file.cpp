@@ -8,6 +8,7 @@
 
 #include "imaging/failures.h"
 #include "platform/folder_of.h"
+#include "platform/temporary_lock.h"
 #include "platform/temporary_name.h"
 #include "platform/unique_fd.h"
 
@@ -66,12 +67,17 @@ bool LinkUnnamed(int fd, const std::string& target) {
   return ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Creates a named temporary file in `folder`; `name` receives its path.
+// Creates a named temporary file in `folder`, locked as a live writer's; `name` receives
+// its path.
 UniqueFd CreateNamed(const std::string& folder, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = folder + "/" + TemporaryName();
     UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.valid() || errno != EEXIST) return fd;
+    if (!fd.valid() && errno != EEXIST) return fd;
+    if (!fd.valid()) continue;
+    // Unlocked until here: a later run's cleanup may have removed it in between. Without
+    // locks on this file system no cleanup removes anything, so the name is kept.
+    if (!LockTemporary(fd.get()) || StillNamed(fd.get(), name)) return fd;
   }
   errno = EEXIST;
   return UniqueFd();
@@ -129,7 +135,9 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
       return fail(errno);
     } else {
       // A name for the rename over the earlier file. A kill between this link and the
-      // rename would leave it behind, as it would a named temporary.
+      // rename leaves it behind, as it would a named temporary: locked before it has the
+      // name, so a later run removes it once this process has gone, and not before.
+      LockTemporary(fd.get());
       for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
         std::string name = folder + "/" + TemporaryName();
         if (LinkUnnamed(fd.get(), name)) {
@@ -141,7 +149,11 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
       if (temp.empty()) return fail(EEXIST);
     }
   }
-  // Some file systems report a full disk only when the file is closed.
+  // The lock lives as long as any descriptor of the file: this one keeps it over the
+  // rename, so the name is never unlocked while it is a temporary's.
+  const UniqueFd lockKeeper(temp.empty() ? -1 : ::dup(fd.get()));
+  // Some file systems report a full disk only when the file is closed (NFS and FUSE flush
+  // at every close, so the descriptor kept above hides nothing).
   if (::close(fd.release()) != 0) {
     const int closeError = errno;
     if (linkedAsFinal) ::unlink(path.c_str());

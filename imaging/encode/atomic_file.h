@@ -7,12 +7,13 @@
 // temporary_name.h). The finished file is then linked in under its final name, or renamed
 // over an earlier file of that name, so a reader never sees a part.
 //
-// A named temporary that a killed process left behind stays where it is: no later write
-// removes it. They arise only on file systems without unnamed files (FAT, exFAT, NFS,
-// FUSE), and those are the folders that several machines share, where neither an age nor
-// a process id tells another machine's write in progress from a dead one, so removing by
-// name could break a running batch; the name says what the file is, for a person to
-// remove.
+// A temporary has a name where the file system has no unnamed files (FAT, exFAT, NFS,
+// FUSE), and anywhere for the moment between the link under a temporary name and the
+// rename over an earlier file. From before it has a name until the rename, the writer
+// holds a lock on it (platform/temporary_lock.h), which the system lets go of when the
+// process dies, so a later batch into the folder (RemoveAbandonedTemporaries) removes what
+// a killed writer left and never what a live one, on this machine or another, is writing.
+// Where the file system has no locks, nothing removes it; the name says what it is.
 //
 // An earlier file keeps its permission bits (and its owner, where the process may give it
 // away). One that this process may not write by its permission bits is read-only and is

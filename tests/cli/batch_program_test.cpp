@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -556,6 +557,33 @@ TEST_F(BatchProgram, AnOutputOverTheFileSizeLimitFailsAloneAndTheBatchGoesOn) {
   EXPECT_EQ(lines[5].value("failed").toInt(), 2);
   EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
   for (const QString& name : OutNames()) EXPECT_LT(QFileInfo(Out() + u'/' + name).size(), qint64{kLimit});
+}
+
+TEST_F(BatchProgram, ATemporaryThatAKilledRunLeftGoesAndALiveWritersStays) {
+  Jpeg(QStringLiteral("a.jpg"));
+  const QString dead = QStringLiteral(".picresize-99999-0123456789abcdef.tmp");
+  const QString live = QStringLiteral(".picresize-99998-0123456789abcdef.tmp");
+  const QString notOurs = QStringLiteral(".picresize-notes.tmp");
+  for (const QString& name : {dead, live, notOurs}) {
+    QFile file(Out() + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a picture");
+  }
+  // A writer elsewhere holds the lock on its temporary, as a live run does.
+  const int held = ::open((Out() + u'/' + live).toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  const Ran ran = Run({Src(), Out()});
+  EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{live, notOurs, QStringLiteral("a.jpg")}));
+  ::close(held);
+  const Ran again = Run({Src(), Out()});
+  EXPECT_EQ(again.status, 0) << again.err.toStdString();
+  EXPECT_EQ(OutNames(), (QStringList{notOurs, QStringLiteral("a.jpg")}));
 }
 
 // libtiff's view of a TIFF: bits per pixel and compression scheme.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_lock.h"
 #include "test_pictures.h"
 #include "tests/platform/read_only_mount.h"
 
@@ -195,6 +196,54 @@ TEST(AtomicFile, AWriteKilledPartWayLeavesOneRecognisableNamedTemporaryElsewhere
   const std::regex ours("\\.picresize-" + std::to_string(child) + "-[0-9a-f]{16}\\.tmp");
   EXPECT_TRUE(std::regex_match(names[0], ours)) << names[0];
   EXPECT_EQ(names[1], "photo.jpg");
+  // Its writer is gone, and so is its lock: the next batch into the folder removes it.
+  EXPECT_EQ(RemoveAbandonedTemporaries(dir.path()), 1u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"photo.jpg"});
+  EXPECT_EQ(ReadAll(path), kEarlier);
+}
+
+// A writer stopped in the middle of writing its named temporary, alive: the file-size limit
+// raises SIGXFSZ, whose handler waits there for good.
+void WaitForever(int) {
+  for (;;) ::pause();
+}
+
+pid_t WriteAndHang(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, WaitForever);
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Status s = WriteFileAtomically(path, Bytes(1 << 16, 0x5A), {false});
+    ::_exit(s.ok() ? 0 : 1);  // not reached: the handler never returns
+  }
+  return child;
+}
+
+TEST(AtomicFile, ALiveWritersNamedTemporaryIsNeverRemovedAndADeadOnesIs) {
+  TempDir dir;
+  const std::string path = dir.file("photo.jpg");
+  WriteAll(path, kEarlier);
+  const pid_t child = WriteAndHang(path);
+  ASSERT_GT(child, 0);
+  // Until the temporary has reached the limit, where the writer stops.
+  std::vector<std::string> names;
+  for (int tries = 0; tries < 2000; ++tries) {
+    names = dir.names();
+    if (names.size() == 2 && ::access(dir.file(names[0]).c_str(), F_OK) == 0) {
+      struct stat st {};
+      if (::stat(dir.file(names[0]).c_str(), &st) == 0 && st.st_size >= 4096) break;
+    }
+    ::usleep(1000);
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(RemoveAbandonedTemporaries(dir.path()), 0u);
+  EXPECT_EQ(dir.names(), names);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(RemoveAbandonedTemporaries(dir.path()), 1u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"photo.jpg"});
+  EXPECT_EQ(ReadAll(path), kEarlier);
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ TEST_F(BatchTest, EntriesThatAreNoFileAreListedAndFailWithTheirKind) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
   ASSERT_TRUE(QFile::link(QStringLiteral("gone.jpg"), lost));
   Arrange(In(QStringLiteral("src")), dest);
-  ASSERT_EQ(Entries(), (QStringList{a, dev, fifo, lost}));
+  ASSERT_EQ(Entries(), (QStringList{a, dev, fifo, lost})) << Entries().join(u' ').toStdString();
 
   Press();
 

@@ -100,7 +100,7 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
   if (result.stopped || index >= pictureList_.list().size()) return;
   const QString shown = pictureList_.list().at(index).text;
   pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok),
-                       QString::fromStdString(result.reason));
+                       QString::fromStdString(result.reason.description));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
   if (!state_.blnStopProcess && index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     // Selected without the view's own scrolling to it, which the timer below does.

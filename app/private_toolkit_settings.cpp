@@ -8,8 +8,7 @@ namespace picresize::app {
 Result<std::unique_ptr<PrivateToolkitSettings>> PrivateToolkitSettings::Create() {
   std::unique_ptr<PrivateToolkitSettings> settings(new PrivateToolkitSettings);
   if (!settings->dir_.isValid()) {
-    return Failure(failure_number::kPermissionDenied,
-                   "无法创建临时文件夹：" + settings->dir_.errorString().toStdString());
+    return Failure(FailureKind::kTemporaryFolder);
   }
   // Both formats: the native one is what Qt's dialogs use, INI is the same files here.
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {

@@ -21,35 +21,40 @@ job::SettingsTexts TextsOf(const CliOptions& options) {
 
 }  // namespace
 
+Refusal RefusalOf(const QString& message) {
+  const std::optional<FailureKind> kind = KindOfMessage(message.toStdString());
+  return {kind ? WordsOf(*kind).code : WordsOf(FailureKind::kInternal).code, message};
+}
+
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
                          std::vector<job::UnreadableFolder>& unreadableFolders) {
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
   // size is told at once, not after the walk of a large tree.
   job::SettingsCheck check = job::CheckSettings(texts, 1, options.save.picType);
-  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) return refusal->prompt;
+  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) return RefusalOf(refusal->prompt);
 
   std::vector<std::string> paths;
   if (options.listFile) {
     Result<std::vector<std::string>> listed = ReadPathList(*options.listFile, options.nulSeparated);
-    if (!listed) return QString::fromStdString(listed.failure().description);
+    if (!listed) return Refusal{listed.failure().code(), QString::fromStdString(listed.failure().description)};
     paths = std::move(listed.value());
   } else {
     Result<job::DiscoveredPictures> found =
         job::DetectPictureFiles(folders, options.source, options.recursive);
-    if (!found) return job::CannotOpenFolderMessage(ArgumentText(options.source));
+    if (!found) return RefusalOf(job::CannotOpenFolderMessage(ArgumentText(options.source)));
     paths = std::move(found.value().pictures);
     unreadableFolders = std::move(found.value().unreadableFolders);
   }
 
   check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    return options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt;
+    return RefusalOf(options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt);
   }
   const auto settings = std::get<job::BatchSettings>(check);
 
   if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths)) {
-    return refusal->prompt;
+    return RefusalOf(refusal->prompt);
   }
 
   PreparedBatch prepared;

@@ -3,17 +3,19 @@
 // In the window's order: the settings check (the size texts, both folders given), the
 // pictures (discovery of the source folder, or the list), the check that the list is not
 // empty, then the destination check. A refusal is the one message to show, the window's
-// text where the window has one; nothing has been written. Any thread; the caller owns
+// text where the window has one, with its code; nothing has been written. Any thread; the caller owns
 // the folder service.
 #pragma once
 
 #include <QString>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "job/batch_engine.h"
 #include "job/discovery.h"
+#include "job/messages.h"
 #include "platform/folder_service.h"
 
 namespace picresize::cli {
@@ -28,9 +30,18 @@ struct PreparedBatch {
   std::size_t unreadableFolders = 0;
 };
 
-inline const QString kMsgListEmpty = QStringLiteral("列表中没有图片文件");
+inline const QString kMsgListEmpty = job::TableText(FailureKind::kListEmpty);
 
-using Preparation = std::variant<PreparedBatch, QString>;
+// The one message to show, and its stable code for --json.
+struct Refusal {
+  std::string_view code;
+  QString message;
+};
+
+// The refusal of a message that the window's checks made from the table of failure words.
+Refusal RefusalOf(const QString& message);
+
+using Preparation = std::variant<PreparedBatch, Refusal>;
 
 // `unreadableFolders` gets the sub folders that discovery could not read, whether or not
 // the batch is then refused: the user is told of them either way.

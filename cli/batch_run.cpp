@@ -3,11 +3,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 #include "cli/cli_options.h"
 #include "cli/json_writer.h"
 #include "cli/progress_bar.h"
+#include "cli/shell_quote.h"
 
 namespace picresize::cli {
 namespace {
@@ -79,14 +81,21 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
     ++failed_;
   }
   const std::string& source = sources_.at(index);
+  const Failure& reason = result.reason;
   if (display_.json) {
-    report_.Out(EntryJson({index, source, engine_->OutputPaths().at(index), result.ok, result.reason, result.stopped,
-                           result.size.width, result.size.height, result.skipped}));
+    // Only a done entry has its output: written, or found whole and kept; a failed one
+    // leaves nothing under its name.
+    std::optional<std::string> output;
+    if (result.ok) output = engine_->OutputPaths().at(index);
+    report_.Out(EntryJson({index, source, std::move(output), result.ok, reason.description, result.stopped,
+                           result.size.width, result.size.height, result.skipped, reason.code()}));
   }
-  if (!display_.quiet && (!result.ok || !result.reason.empty())) {
+  if (!display_.quiet && (!result.ok || !reason.none())) {
     ClearProgress();
-    const std::string prefix = kProgramName.toStdString() + "：" + source + "：";
-    report_.Err(prefix + (result.ok ? "警告：" : "") + result.reason + "\n");
+    // One line per entry, whatever the names hold: they are quoted where they would break it.
+    const std::string prefix = kProgramName.toStdString() + "：" + ShellQuoted(source) + "：";
+    report_.Err(prefix + (result.ok ? "警告：" : "") + reason.TextWith(Language::kChinese, ShellQuoted(reason.detail)) +
+                "\n");
   }
   CheckReport();
 }

@@ -22,9 +22,20 @@ constexpr std::array<int, 5> kTiffCompressions = {2, 3, 4, 5, 6};
 QString Quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
 
 CliExit UsageError(const QString& message) {
-  return {kExitRefused, {},
-          ErrorLine(message) + QStringLiteral("请用“") + kProgramName +
-              QStringLiteral(" --help”查看更多信息。\n")};
+  return {kExitRefused,
+          {},
+          ErrorLine(message) + QStringLiteral("请用“") + kProgramName + QStringLiteral(" --help”查看更多信息。\n"),
+          WordsOf(FailureKind::kUsage).code,
+          message};
+}
+
+// Whether --json is among the options, up to a "--" that ends them.
+bool AsksForJson(const QStringList& args) {
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args.at(i) == QLatin1String("--")) return false;
+    if (args.at(i) == QLatin1String("--json")) return true;
+  }
+  return false;
 }
 
 CliExit BadValue(const QString& option, const QString& value) {
@@ -71,6 +82,9 @@ CliExit ParserError(const QCommandLineParser& parser) {
   }
   return UsageError(text);
 }
+
+// The options themselves; ParseCommandLine adds what a refusal needs besides.
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments);
 
 }  // namespace
 
@@ -140,6 +154,18 @@ QString HelpText() {
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  ParsedCommandLine parsed = ParseArguments(arguments);
+  if (auto* exit = std::get_if<CliExit>(&parsed); exit && exit->status == kExitRefused) {
+    QStringList args;
+    for (const std::string& raw : arguments) args << ArgumentText(raw);
+    exit->json = AsksForJson(args);
+  }
+  return parsed;
+}
+
+namespace {
+
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   QStringList args;
   bool optionsEnd = false;
   for (const std::string& raw : arguments) {
@@ -284,5 +310,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   return options;
 }
+
+}  // namespace
 
 }  // namespace picresize::cli

@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct CliExit {
   int status = kExitDone;
   QString out;  // for standard output
   QString err;  // for standard error
+  // A usage error: its code and message, for the JSON refusal when --json was among the
+  // arguments (even where they could not be read as a whole).
+  std::string_view code{};
+  QString message{};
+  bool json = false;
 };
 
 using ParsedCommandLine = std::variant<CliOptions, CliExit>;

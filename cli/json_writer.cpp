@@ -85,7 +85,11 @@ std::string EntryJson(const EntryRecord& entry) {
   std::string out = "{\"index\":" + std::to_string(entry.index) + ",";
   AppendText(out, "source", entry.source);
   out += ',';
-  AppendText(out, "output", entry.output);
+  if (entry.output) {
+    AppendText(out, "output", *entry.output);
+  } else {
+    out += "\"output\":null";
+  }
   if (entry.width > 0 && entry.height > 0) {
     out += ",\"width\":" + std::to_string(entry.width) + ",\"height\":" + std::to_string(entry.height);
   } else {
@@ -95,6 +99,8 @@ std::string EntryJson(const EntryRecord& entry) {
          : entry.stopped ? ",\"ok\":false,\"stopped\":true,"
                          : ",\"ok\":false,";
   AppendText(out, "reason", entry.reason);
+  out += ",\"code\":";
+  out += entry.code.empty() ? std::string("null") : JsonString(entry.code);
   out += "}\n";
   return out;
 }
@@ -116,6 +122,13 @@ std::string SummaryJson(const SummaryRecord& summary) {
          ",\"failed\":" + std::to_string(summary.failed) + ",\"skipped\":" + std::to_string(summary.skipped) +
          ",\"stopped\":" + (summary.stopped ? "true" : "false") + ",\"given_up\":" + std::to_string(summary.givenUp) +
          ",\"unreadable_folders\":" + std::to_string(summary.unreadableFolders) + "}\n";
+}
+
+std::string RefusalJson(std::string_view code, std::string_view message) {
+  std::string out = "{\"refused\":true,\"code\":" + JsonString(code) + ",";
+  AppendText(out, "message", message);
+  out += "}\n";
+  return out;
 }
 
 }  // namespace picresize::cli

@@ -1,19 +1,23 @@
 // The machine output of a batch: one JSON object a line.
 //
-// Every entry gives {"index", "source", "output", "width", "height", "ok", "reason"}, the
-// size being the written picture's (null when nothing was written), "skipped": true when its
-// output was already there, whole, and is kept (ok, with that file's size), and "stopped":
-// true when a stop gave it up before a later entry ended; the last line is the summary
+// Every entry gives {"index", "source", "output", "width", "height", "ok", "reason",
+// "code"}, the size being the written picture's, "output", "width" and "height" null when
+// nothing was written, "code" the failure's (or a kept warning's) stable code of
+// platform/failure_words.h, null when there is none; "skipped": true when its output was
+// already there, whole, and is kept (ok, with that file and its size), and "stopped": true
+// when a stop gave it up before a later entry ended. The last line is the summary
 // {"summary": true, "listed", "handled", "done", "failed", "skipped", "stopped", "given_up",
 // "unreadable_folders"}, where handled = done + failed + skipped (done counts the pictures
 // written) and given_up counts the stopped entries reported. A sub folder that could not be
-// read is {"folder", "ok": false, "reason", "code"}, ahead of the entries. Text fields
+// read is {"folder", "ok": false, "reason", "code"}, ahead of the entries. A refusal before
+// the batch is one line {"refused": true, "code", "message"}. Text fields
 // are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
 // shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
 // "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +31,7 @@ std::string Base64(std::string_view bytes);
 struct EntryRecord {
   std::size_t index = 0;  // zero-based, in the whole list
   std::string source;
-  std::string output;
+  std::optional<std::string> output;  // none when nothing was written
   bool ok = false;
   std::string reason;
   bool stopped = false;
@@ -35,6 +39,7 @@ struct EntryRecord {
   int width = 0;
   int height = 0;
   bool skipped = false;
+  std::string_view code;  // empty: null
 };
 
 struct FolderRecord {
@@ -58,5 +63,6 @@ struct SummaryRecord {
 std::string EntryJson(const EntryRecord& entry);
 std::string FolderJson(const FolderRecord& folder);
 std::string SummaryJson(const SummaryRecord& summary);
+std::string RefusalJson(std::string_view code, std::string_view message);
 
 }  // namespace picresize::cli

@@ -12,6 +12,8 @@
 #include "cli/batch_preparation.h"
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/argument_text.h"
+#include "cli/json_writer.h"
 #include "cli/folder_report.h"
 #include "cli/report_streams.h"
 #include "platform/picture_heap.h"
@@ -25,6 +27,14 @@ using namespace picresize::cli;
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// A refusal before the batch: its line on standard error, and under --json its object on
+// standard output, so that a program reading the JSON learns why nothing was done.
+int Refuse(ReportStreams& report, bool json, std::string_view code, const QString& message) {
+  if (json) report.Out(RefusalJson(code, RawArgument(message)));
+  report.Err(Utf8(ErrorLine(message)));
+  return kExitRefused;
+}
+
 int Run(int argc, char* argv[], ReportStreams& report) {
   // Before any thread exists, so that every thread inherits the blocked signals.
   // A hang-up (a closed terminal, a dropped ssh session) and a quit stop the batch as an
@@ -37,6 +47,7 @@ int Run(int argc, char* argv[], ReportStreams& report) {
 
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const auto* exit = std::get_if<CliExit>(&parsed)) {
+    if (exit->json && !exit->code.empty()) report.Out(RefusalJson(exit->code, RawArgument(exit->message)));
     report.Out(Utf8(exit->out));
     report.Err(Utf8(exit->err));
     return exit->status;
@@ -55,9 +66,8 @@ int Run(int argc, char* argv[], ReportStreams& report) {
   Preparation prepared = PrepareBatch(options, folders, unreadableFolders);
   stopSignals.AllowOnThisThread(false);
   const bool told = ReportUnreadableFolders(unreadableFolders, options.json, options.quiet, report);
-  if (const auto* refusal = std::get_if<QString>(&prepared)) {
-    report.Err(Utf8(ErrorLine(*refusal)));
-    return kExitRefused;
+  if (const auto* refusal = std::get_if<Refusal>(&prepared)) {
+    return Refuse(report, options.json, refusal->code, refusal->message);
   }
   // A report lost already could not account for the batch: none is started.
   if (!told) return kExitSomeFailed;
@@ -72,8 +82,8 @@ int Run(int argc, char* argv[], ReportStreams& report) {
                [](int status) { QCoreApplication::exit(status); });
   stopSignals.Watch([&run](int) { run.Stop(); });
   if (const Status started = run.Start(); !started) {
-    report.Err(Utf8(ErrorLine(QString::fromStdString(started.failure().description))));
-    return kExitRefused;
+    return Refuse(report, options.json, started.failure().code(),
+                  QString::fromStdString(started.failure().description));
   }
   return QCoreApplication::exec();
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/errno_failure.h"
+
 
 namespace picresize::cli {
 namespace {
@@ -25,12 +27,10 @@ class Descriptor {
   int fd_;
 };
 
-Failure ListFailure(const std::string& file, int err) {
-  return Failure(err == ENOENT ? failure_number::kFileNotFound
-                 : err == EACCES ? failure_number::kPermissionDenied
-                                 : failure_number::kDeviceIoError,
-                 "无法读取列表文件：" + (file == "-" ? std::string("标准输入") : file) + "（" +
-                     std::strerror(err) + "）");
+// The list's own words, with the cause's in brackets.
+Failure ListFailure(const std::string& file, const Failure& cause) {
+  if (file == "-") return Failure(FailureKind::kListStdinUnreadable, {}, cause.kind);
+  return Failure(FailureKind::kListUnreadable, file, cause.kind);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ Result<std::string> ReadAll(int fd) {
     } else if (n == 0) {
       return data;
     } else if (errno != EINTR) {
-      return Failure(errno, std::strerror(errno));  // the caller words it
+      return ErrnoFailure(errno, ErrnoSubject::kFileToRead, {});  // the caller names the file
     }
   }
 }
@@ -66,13 +66,13 @@ Result<std::vector<std::string>> ReadPathList(const std::string& file, bool nulS
   const char separator = nulSeparated ? '\0' : '\n';
   if (file == "-") {
     Result<std::string> data = ReadAll(STDIN_FILENO);
-    if (!data) return ListFailure(file, data.failure().number);
+    if (!data) return ListFailure(file, data.failure());
     return SplitPathList(data.value(), separator);
   }
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return ListFailure(file, errno);
+  if (fd.get() < 0) return ListFailure(file, ErrnoFailure(errno, ErrnoSubject::kFileToRead, {}));
   Result<std::string> data = ReadAll(fd.get());
-  if (!data) return ListFailure(file, data.failure().number);
+  if (!data) return ListFailure(file, data.failure());
   return SplitPathList(data.value(), separator);
 }
 

@@ -1,5 +1,5 @@
-// Failure values of the imaging layer: the numbers of platform/failure.h with their
-// descriptions, and an errno turned into one of them. Plain functions; any thread.
+// Failure values of the imaging layer: the kinds of platform/failure_words.h that need more
+// than their kind, and an errno turned into one of them. Plain functions; any thread.
 #pragma once
 
 #include <string>
@@ -8,22 +8,11 @@
 
 namespace picresize::imaging {
 
-// A file that is no picture we can decode; `why` says what is wrong with it.
-Failure BadPicture(const std::string& why);
-
-// An entry named as a picture that is no regular file: a FIFO, a socket, a device; `kind`
-// names which, as its type tells it.
-Failure NotAFile(const std::string& kind);
-
 // A link whose target is gone: the picture it led to is lost.
 Failure DanglingLink(const std::string& path);
 
-// A picture too large for the limits of imaging/limits.h.
-Failure TooLarge(const std::string& why);
-
-// Whether `failure` is memory that ran out ("内存不足", alone or after "图片太大："), which
-// another try with more memory free may get past; the limits' refusals share its number
-// but not its words.
+// Whether `failure` is memory that ran out, which another try with more memory free may get
+// past; the limits' refusals share its number but not its code.
 bool RanOutOfMemory(const Failure& failure);
 
 // The failure of a system call on `path` that set `error` (an errno value), through the
@@ -36,12 +25,5 @@ Failure ReadOnlyOutput(const std::string& path);
 
 // The picture type outside the table of EncodePicture: number 9.
 Failure SubscriptOutOfRange();
-
-// A load or save given up part way because a stop was asked (LoadOptions::abandon);
-// `what` says which. Nothing of it was written.
-Failure Interrupted(const std::string& what);
-
-// An encoder that could not encode (bad parameters, a library failure).
-Failure EncoderFailure(const std::string& why);
 
 }  // namespace picresize::imaging

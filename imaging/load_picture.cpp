@@ -41,7 +41,7 @@ Result<Picture> StretchUnlessStopped(const Picture& source, int width, int heigh
   // A few checks per megapixel: cheap beside the row adds, and prompt on the largest picture.
   constexpr int kRowsPerCheck = 64;
   for (int y = 0; y < source.height; ++y) {
-    if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    if (y % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
     stretcher.AddRow(source.pixels.data() + static_cast<std::size_t>(y) * stride);
   }
   return out;
@@ -52,20 +52,20 @@ Result<Picture> StretchUnlessStopped(const Picture& source, int width, int heigh
 Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
   const PictureKind kind = SniffPicture(data, size);
   if (kind == PictureKind::kJpeg) return DecodeJpeg(data, size, options);
-  if (kind == PictureKind::kUnknown) return BadPicture(size == 0 ? "文件是空的" : "不是可识别的图片");
+  if (kind == PictureKind::kUnknown) return Failure(size == 0 ? FailureKind::kEmptyFile : FailureKind::kNotAPicture);
   try {
     if (kind == PictureKind::kPng) return DecodePng(data, size, options);
     if (kind == PictureKind::kGif) return DecodeGif(data, size, options);
     return DecodeBmp(data, size, options);
   } catch (const std::bad_alloc&) {
     // Our buffers throw when an allocation fails (never inside a library): the picture fails alone.
-    return TooLarge("内存不足");
+    return Failure(FailureKind::kPictureOutOfMemory);
   }
 }
 
 Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int width, int height,
                                 const LoadOptions& options) {
-  if (!ValidTarget(width, height)) return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
+  if (!ValidTarget(width, height)) return Failure(FailureKind::kBadTargetSize);
   if (SniffPicture(data, size) == PictureKind::kJpeg) {
     return DecodeJpegStretched(data, size, width, height, kDefaultJpegHeadroom, options);
   }
@@ -77,7 +77,7 @@ Result<Picture> DecodeStretched(const std::uint8_t* data, std::size_t size, int 
         FitTarget({width, height}, {picture.value().width, picture.value().height}, options.target);
     return StretchUnlessStopped(picture.value(), target.width, target.height, options);
   } catch (const std::bad_alloc&) {
-    return TooLarge("内存不足");
+    return Failure(FailureKind::kPictureOutOfMemory);
   }
 }
 
@@ -88,14 +88,14 @@ Result<Picture> LoadPicture(const std::string& path) {
 }
 
 Result<Picture> LoadStretched(const std::string& path, int width, int height, const LoadOptions& options) {
-  if (StopAsked(options)) return Interrupted("图片未读完");
+  if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
   Result<PictureFile> file = PictureFile::Open(path);
   if (!file) return file.failure();
   if (options.reserveMemory) {
     // Only the header is in memory yet: the estimate is taken before the file's bytes are.
     const Result<MemoryEstimate> estimate = EstimateFileMemory(file.value(), width, height, options.saveType, options.target);
     if (!estimate) return estimate.failure();
-    if (!options.reserveMemory(estimate.value().PeakBytes())) return Failure(failure_number::kOutOfMemory, "已停止");
+    if (!options.reserveMemory(estimate.value().PeakBytes())) return Failure(FailureKind::kStoppedWaiting);
   }
   auto bytes = file.value().ReadAll();
   if (!bytes) return bytes.failure();

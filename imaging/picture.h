@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace picresize::imaging {
 
 // How `pixels` holds the samples. kYCbCr420 is the JPEG encoder's own input, which a load
@@ -34,8 +36,8 @@ struct Picture {
   // Only the JPEG encoder writes it.
   std::vector<MetadataSegment> metadata;
   // What the decoder warned of when a warning was allowed not to fail the load (see
-  // LoadOptions); empty otherwise.
-  std::string warning;
+  // LoadOptions); none otherwise.
+  Failure warning;
 
   bool empty() const { return width == 0 || height == 0; }
 };

@@ -14,6 +14,7 @@
 #include "imaging/picture_io.h"
 #include "job/machine_fit.h"
 #include "job/output_names.h"
+#include "platform/errno_failure.h"
 #include "platform/picture_heap.h"
 #include "platform/process_share.h"
 #include "platform/temporary_lock.h"
@@ -25,9 +26,6 @@ namespace {
 // small ones on many cores) are ready faster than the window can commit them; without a
 // limit the commits would never give the event loop back until the batch ends.
 constexpr std::chrono::milliseconds kDrainSlice{10};
-
-// The reason of an entry given up by a stop, committed ahead of a later one that ended.
-constexpr std::string_view kReasonStopped = "已中止，未保存";
 
 std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
   if (!job.share.empty()) return job.share;
@@ -83,7 +81,7 @@ Status BatchEngine::Start() {
     } catch (const std::system_error& error) {
       // Fewer workers than asked for still finish the batch; none cannot.
       if (!threads_.empty()) break;
-      return Failure(failure_number::kOutOfMemory, error.what());
+      return Failure(FailureKind::kNoWorkerThread, ErrnoName(error.code().value()));
     }
   }
   started_ = true;
@@ -129,7 +127,8 @@ void BatchEngine::CommitAfterStop() {
     result.ok = slot.outcome == Outcome::kOk || slot.outcome == Outcome::kSkipped;
     result.skipped = slot.outcome == Outcome::kSkipped;
     result.stopped = slot.outcome == Outcome::kPending;
-    result.reason = result.stopped ? std::string(kReasonStopped) : std::move(slot.reason);
+    // An entry given up by a stop, committed ahead of a later one that ended.
+    result.reason = result.stopped ? Failure(FailureKind::kStoppedUnsaved) : std::move(slot.reason);
     result.size = slot.size;
     if (onCommit_) onCommit_(index, result);
   }
@@ -204,9 +203,9 @@ BatchEngine::Outcome BatchEngine::Attempt(std::size_t index, bool alone, Slot& r
     // A picture too large for the memory left fails alone: it is marked as failed, and
     // the batch goes on with the next one.
     outOfMemory = true;
-    result = {Outcome::kFailed, "内存不足", {}};
+    result = {Outcome::kFailed, Failure(FailureKind::kOutOfMemory), {}};
   } catch (const std::exception& error) {
-    result = {Outcome::kFailed, error.what(), {}};
+    result = {Outcome::kFailed, Failure(FailureKind::kInternal, error.what()), {}};
   }
   return Outcome::kFailed;
 }
@@ -222,7 +221,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
       return Outcome::kSkipped;
     }
   }
-  std::string& reason = result.reason;
+  Failure& reason = result.reason;
   imaging::LoadOptions options;
   options.failOnWarning = job_.failOnWarning;
   options.abandon = &abandon_;
@@ -241,7 +240,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
   if (!pict) {
-    reason = pict.failure().description;
+    reason = pict.failure();
     outOfMemory = imaging::RanOutOfMemory(pict.failure());
     return Outcome::kFailed;
   }
@@ -250,7 +249,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;
-    reason = saved.failure().description;
+    reason = saved.failure();
     outOfMemory = imaging::RanOutOfMemory(saved.failure());
     return Outcome::kFailed;
   }
@@ -260,7 +259,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     }
   }
   reason = pict.value().warning;
-  if (!notKept.empty()) reason += (reason.empty() ? "" : "；") + notKept;
+  reason.AddNote(notKept);
   result.size = {pict.value().width, pict.value().height};
   return Outcome::kOk;
 }

@@ -98,13 +98,13 @@ struct BatchJob {
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
-// warned of (empty when nothing). UTF-8, in the window's wording.
+// warned of (none when nothing): its words, in the window's wording, and its code.
 struct EntryResult {
   bool ok = false;
   // Given up by a stop, with no file written (ok is false); committed only ahead of a later
   // entry that ended (see BatchEngine::Stop).
   bool stopped = false;
-  std::string reason;
+  Failure reason;
   // Its output was already there and whole (BatchJob::skipExisting): ok, nothing written.
   bool skipped = false;
   // The size of the picture written, or of the one found when skipped; 0 × 0 otherwise.
@@ -155,7 +155,7 @@ class BatchEngine {
   enum class Outcome : std::uint8_t { kPending, kFailed, kOk, kSkipped };
   struct Slot {
     Outcome outcome = Outcome::kPending;
-    std::string reason;
+    Failure reason;
     imaging::PixelSize size{};
   };
 

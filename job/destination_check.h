@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "job/messages.h"
 #include "job/settings_check.h"
 #include "platform/folder_service.h"
 
 namespace picresize::job {
 
-inline const QString kMsgDestinationHoldsPictures = QStringLiteral("保存文件夹不能是图片所在的文件夹！");
+inline const QString kMsgDestinationHoldsPictures = TableText(FailureKind::kDestinationHoldsPictures);
 // Followed by the folder's path, as kMsgCannotOpenFolder of job/messages.h is.
-inline const QString kMsgCannotWriteFolder = QStringLiteral("无法写入文件夹：");
+inline const QString kMsgCannotWriteFolder = TableText(FailureKind::kCannotWriteFolder);
 
 inline QString CannotWriteFolderMessage(const QString& path) { return kMsgCannotWriteFolder + path; }
 

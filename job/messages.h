@@ -1,4 +1,5 @@
-// The texts that the settings check and discovery show, exactly as the user sees them.
+// The texts that the settings check and discovery show, exactly as the user sees them,
+// taken from the one table of failure words (platform/failure_words.h).
 //
 // The settings messages end with the full-width exclamation mark U+FF01; the folder
 // message's colon is the full-width U+FF1A. Constants only; any thread.
@@ -7,23 +8,32 @@
 #include <QString>
 #include <cstddef>
 
+#include "platform/failure_words.h"
+
 namespace picresize::job {
+
+// The Chinese text of a kind of the table, up to its "{}" where it takes a detail.
+inline QString TableText(FailureKind kind) {
+  const std::string_view text = WordsOf(kind).chinese;
+  const std::string_view head = text.substr(0, text.find("{}"));
+  return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
+}
 
 inline const QString kMsgTitle = QStringLiteral("提示");
 
-inline const QString kMsgSelectSourceFolder = QStringLiteral("请选择图片文件夹！");
-inline const QString kMsgSelectDestFolder = QStringLiteral("请选择保存文件夹！");
-inline const QString kMsgEnterWidth = QStringLiteral("请输入处理后图片宽度！");
-inline const QString kMsgEnterHeight = QStringLiteral("请输入处理后图片高度！");
+inline const QString kMsgSelectSourceFolder = TableText(FailureKind::kSelectSourceFolder);
+inline const QString kMsgSelectDestFolder = TableText(FailureKind::kSelectDestFolder);
+inline const QString kMsgEnterWidth = TableText(FailureKind::kEnterWidth);
+inline const QString kMsgEnterHeight = TableText(FailureKind::kEnterHeight);
 // Both sides fine, their product above the cap on one picture's pixels; shown as the four.
-inline const QString kMsgTooManyPixels = QStringLiteral("处理后图片不能超过 100,000,000 像素！");
+inline const QString kMsgTooManyPixels = TableText(FailureKind::kTooManyPixels);
 
 // Shown with style 0 and no title when the settings pass but the list is empty.
-inline const QString kMsgNoPictures = QStringLiteral("文件夹中没有找到 .jpg 图片文件");
+inline const QString kMsgNoPictures = TableText(FailureKind::kNoPictures);
 
 // Shown with style 64 and kMsgTitle, followed by the folder's path, when the source folder
 // cannot be opened or listed.
-inline const QString kMsgCannotOpenFolder = QStringLiteral("无法打开文件夹：");
+inline const QString kMsgCannotOpenFolder = TableText(FailureKind::kCannotOpenFolder);
 
 inline QString CannotOpenFolderMessage(const QString& path) { return kMsgCannotOpenFolder + path; }
 

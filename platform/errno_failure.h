@@ -2,9 +2,10 @@
 // ErrnoCode: the one mapping of it to a short code for programs.
 //
 // Every layer that makes a system call on a path turns its errno into a failure here, so one
-// errno always gets one number and one wording, whoever met it. Numbers are the runtime's
-// (platform/failure.h); the description names the cause in the window's words, then the
-// path; the failure keeps the errno. Plain functions; any thread.
+// errno always gets one number, one wording and one code, whoever met it. Numbers are the
+// runtime's (platform/failure.h); the words and codes are the table's
+// (platform/failure_words.h), then the path; the failure keeps the errno. Plain functions;
+// any thread.
 #pragma once
 
 #include <string>
@@ -21,10 +22,13 @@ enum class ErrnoSubject { kFileToRead, kFileToWrite, kFolder };
 
 Failure ErrnoFailure(int error, ErrnoSubject subject, const std::string& path);
 
-// A short English code for `error`, the same in every language and release: "permission",
-// "not-found", "name-too-long", "link-loop", "read-only", "busy", "not-a-file",
-// "exists", "disk-full", "too-large", "out-of-memory", "too-many-files", "unavailable", and
+// The short code of `error`, the same in every language and release: "permission",
+// "not-found", "name-too-long", "link-loop", "read-only", "busy", "not-a-file", "exists",
+// "disk-full", "too-large", "out-of-memory", "too-many-files", "unavailable", and
 // "io-error" for EIO and every cause without a code of its own.
 std::string_view ErrnoCode(int error);
+
+// The symbolic name of an errno value ("ESTALE"), the same in every language.
+std::string ErrnoName(int error);
 
 }  // namespace picresize

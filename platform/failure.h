@@ -1,13 +1,19 @@
 // Failure: what went wrong, as a value that crosses layers.
 //
-// A failure carries a number and a description, the two things the error report of a
-// save shows, and the system's error (an errno value) when a system call was the cause. Numbers follow the runtime's numbering where one exists (9 is "index out of
-// range"); the others are ours, listed here so that they stay unique. Descriptions are
-// UTF-8 and meant for people. Thread-safe: a plain value.
+// A failure is one kind of the table of platform/failure_words.h, with the detail that its
+// words name (a path, a format) and, for a failure that happened while doing something else
+// (reading the list file), the kind of its cause. From these it carries its number and its
+// description, the two things the error report of a save shows, and its stable code.
+// Numbers follow the runtime's numbering where one exists (9 is "index out of range"); the
+// others are ours, listed here so that they stay unique. Descriptions are UTF-8 and meant
+// for people. Thread-safe: a plain value.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "platform/failure_words.h"
 
 namespace picresize {
 
@@ -30,14 +36,48 @@ inline constexpr int kUserInterrupt = 18;         // a load or save given up bec
 }  // namespace failure_number
 
 struct Failure {
+  FailureKind kind = FailureKind::kNone;
+  std::string detail;                    // the same in every language
+  FailureKind cause = FailureKind::kNone;
+  // Further words of a kept warning, joined after "；" (what of the metadata was not kept,
+  // worded where it was found, in Chinese): empty mostly.
+  std::string note;
   int number = 0;
-  std::string description;
-  // The errno behind it, for a short code that does not change with the words
-  // (ErrnoCode in platform/errno_failure.h); 0 when no system call failed.
+  std::string description;               // Text(Language::kChinese)
+  // The errno behind it, when a system call was the cause; 0 otherwise.
   int systemError = 0;
 
   Failure() = default;
-  Failure(int n, std::string d) : number(n), description(std::move(d)) {}
+  explicit Failure(FailureKind k, std::string d = {}, FailureKind c = FailureKind::kNone)
+      : kind(k), detail(std::move(d)), cause(c), number(WordsOf(k).number), description(Text(Language::kChinese)) {}
+
+  std::string_view code() const { return WordsOf(kind).code; }
+  bool none() const { return kind == FailureKind::kNone; }
+
+  // The words in `language`, with `shownDetail` standing for the detail (a path quoted for
+  // a terminal, say); the cause's words follow in brackets.
+  std::string Text(Language language) const { return TextWith(language, detail); }
+  std::string TextWith(Language language, std::string_view shownDetail) const {
+    std::string text = FailureText(kind, language, shownDetail);
+    if (cause != FailureKind::kNone) {
+      const bool zh = language == Language::kChinese;
+      text.append(zh ? "（" : " (").append(FailureText(cause, language)).append(zh ? "）" : ")");
+    }
+    if (!note.empty()) text.append(language == Language::kChinese ? "；" : "; ").append(note);
+    return text;
+  }
+
+  // Adds `words` to the note of a kept warning; a none failure becomes kMetadataNotKept.
+  void AddNote(const std::string& words) {
+    if (words.empty()) return;
+    if (kind == FailureKind::kNone) {
+      *this = Failure(FailureKind::kMetadataNotKept, words);
+      return;
+    }
+    if (!note.empty()) note += "；";
+    note += words;
+    description = Text(Language::kChinese);
+  }
 };
 
 }  // namespace picresize

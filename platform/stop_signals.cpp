@@ -1,4 +1,5 @@
 #include "platform/stop_signals.h"
+#include "platform/errno_failure.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -46,13 +47,13 @@ Status StopSignals::Block(std::initializer_list<int> stopSignals) {
     ::sigaction(signal, &action, nullptr);
   }
   if (const int err = pthread_sigmask(SIG_BLOCK, &set_, nullptr); err != 0) {
-    return Failure(failure_number::kInvalidArgument, std::strerror(err));
+    return Failure(FailureKind::kSignalSetup, ErrnoName(err));
   }
   fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd_ < 0) {
     const int err = errno;
     pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
-    return Failure(failure_number::kInvalidArgument, std::string("signalfd: ") + std::strerror(err));
+    return Failure(FailureKind::kSignalSetup, "signalfd " + ErrnoName(err));
   }
   return {};
 }

@@ -60,7 +60,7 @@ struct Layout {
 };
 
 Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
-  if (n < 18) return BadPicture("bmp: 文件不完整");
+  if (n < 18) return Failure(FailureKind::kEndsEarly, "BMP");
   const std::uint32_t header = Le(d + 14, 4);
   Layout l;
   std::size_t at = 14 + static_cast<std::size_t>(header);
@@ -68,17 +68,17 @@ Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
   bool core = false;
   std::uint32_t alphaMask = 0;
   if (header == 12) {
-    if (n < 26) return BadPicture("bmp: 文件不完整");
+    if (n < 26) return Failure(FailureKind::kEndsEarly, "BMP");
     core = true;
     l.width = static_cast<int>(Le(d + 18, 2));
     l.height = static_cast<int>(Le(d + 20, 2));
     planes = Le(d + 22, 2);
     l.bits = static_cast<int>(Le(d + 24, 2));
   } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
-    if (n < 14 + std::size_t{header}) return BadPicture("bmp: 文件不完整");
+    if (n < 14 + std::size_t{header}) return Failure(FailureKind::kEndsEarly, "BMP");
     const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
     const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
-    if (w <= 0 || h == 0 || h == INT32_MIN) return BadPicture("bmp: 图像是空的");
+    if (w <= 0 || h == 0 || h == INT32_MIN) return Failure(FailureKind::kNoImageIn, "BMP");
     l.width = w;
     l.topDown = h < 0;
     l.height = h < 0 ? -h : h;
@@ -88,23 +88,23 @@ Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
     colours = Le(d + 46, 4);
     if (header >= 108) alphaMask = Le(d + 66, 4);
   } else {
-    return BadPicture("bmp: 不支持的文件头");
+    return Failure(FailureKind::kUnsupportedFormat, "BMP");
   }
-  if (l.width < 1 || l.height < 1) return BadPicture("bmp: 图像是空的");
-  if (!WithinOtherLimits(l.width, l.height)) return TooLarge("图片超过像素上限");
-  if (planes != 1) return BadPicture("bmp: 不支持的位平面数");
+  if (l.width < 1 || l.height < 1) return Failure(FailureKind::kNoImageIn, "BMP");
+  if (!WithinOtherLimits(l.width, l.height)) return Failure(FailureKind::kOverPixelLimit);
+  if (planes != 1) return Failure(FailureKind::kUnsupportedFormat, "BMP");
   const int b = l.bits;
-  if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return BadPicture("bmp: 不支持的位深");
+  if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return Failure(FailureKind::kUnsupportedFormat, "BMP");
   const bool codingFits = l.compression == kRgb || (l.compression == kRle8 && b == 8) ||
                           (l.compression == kRle4 && b == 4) || (l.compression == kBitFields && (b == 16 || b == 32));
-  if (!codingFits) return BadPicture("bmp: 不支持的压缩方式");
+  if (!codingFits) return Failure(FailureKind::kUnsupportedFormat, "BMP");
 
   if (b == 16 || b == 32) {
     std::uint32_t r = b == 16 ? 0x7C00 : 0xFF0000, g = b == 16 ? 0x03E0 : 0xFF00, bl = b == 16 ? 0x001F : 0xFF;
     if (l.compression == kBitFields) {
       // After a 40-byte header the masks follow it; longer headers hold them.
       const std::size_t masksAt = header == 40 ? at : 54;
-      if (n < masksAt + 12) return BadPicture("bmp: 文件不完整");
+      if (n < masksAt + 12) return Failure(FailureKind::kEndsEarly, "BMP");
       r = Le(d + masksAt, 4);
       g = Le(d + masksAt + 4, 4);
       bl = Le(d + masksAt + 8, 4);
@@ -120,7 +120,7 @@ Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
     const std::uint32_t most = 1u << b;
     const std::uint32_t count = colours == 0 || colours > most ? most : colours;
     const std::size_t entry = core ? 3 : 4;
-    if (n < at || (n - at) / entry < count) return BadPicture("bmp: 调色板不完整");
+    if (n < at || (n - at) / entry < count) return Failure(FailureKind::kBadData, "BMP");
     // An index past the palette shows black, or white in a 1-bit picture.
     const std::uint8_t past = b == 1 ? 255 : 0;
     for (auto& c : l.palette) c = {past, past, past};
@@ -185,7 +185,7 @@ Result<bool> Uncompressed(const Layout& l, const std::uint8_t* d, std::size_t n,
   const std::uint8_t* base = d + std::min(l.pixelsAt, n);
   const std::size_t have = n - std::min(l.pixelsAt, n);
   for (int i = 0; i < l.height; ++i) {
-    if (i % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+    if (i % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
     const std::size_t start = static_cast<std::size_t>(i) * stride;
     std::uint8_t* out = p.pixels.data() + static_cast<std::size_t>(RowOf(l, i)) * w * 3;
     if (start + rowBytes > have) {
@@ -214,11 +214,11 @@ Result<bool> RunLength(const Layout& l, const std::uint8_t* d, std::size_t n, Pi
   };
   // Data that ends once the last row is full has left nothing out, end code or not.
   const auto ended = [&] { return row >= l.height || (row == l.height - 1 && x >= l.width); };
-  if (StopAsked(options)) return Interrupted("图片未读完");
+  if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
   while (row < l.height) {
     if (row != rowsSeen) {
       rowsSeen = row;
-      if (row % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      if (row % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
     }
     if (at + 2 > n) return ended();
     const unsigned count = d[at], value = d[at + 1];
@@ -259,9 +259,9 @@ Result<bool> RunLength(const Layout& l, const std::uint8_t* d, std::size_t n, Pi
 }  // namespace
 
 Result<Picture> DecodeBmp(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
-  if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  if (size > static_cast<std::size_t>(kMaxFileBytes)) return Failure(FailureKind::kFileOver1GiB);
   const HeaderSize claim = ReadHeaderSize(data, size, PictureKind::kBmp);
-  if (!WithinOtherLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
+  if (!WithinOtherLimits(claim.width, claim.height)) return Failure(FailureKind::kOverPixelLimit);
   Result<Layout> layout = ReadLayout(data, size);
   if (!layout) return layout.failure();
   const Layout& l = layout.value();
@@ -274,8 +274,8 @@ Result<Picture> DecodeBmp(const std::uint8_t* data, std::size_t size, const Load
                                                                                : Uncompressed(l, data, size, p, options);
   if (!whole) return whole.failure();
   if (!whole.value()) {
-    if (options.failOnWarning) return BadPicture("bmp: 文件不完整");
-    p.warning = "图片数据不完整：BMP 文件提前结束";
+    if (options.failOnWarning) return Failure(FailureKind::kEndsEarly, "BMP");
+    p.warning = Failure(FailureKind::kEndsEarly, "BMP");
   }
   return p;
 }

@@ -98,10 +98,10 @@ struct GifClose {
 using GifFile = std::unique_ptr<GifFileType, GifClose>;
 
 Failure GifFailure(int error) {
-  if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return TooLarge("内存不足");
-  if (error == D_GIF_ERR_READ_FAILED) return BadPicture("gif: 文件不完整");
-  const char* why = GifErrorString(error);
-  return BadPicture(std::string("gif: ") + (why != nullptr ? why : "无法读取"));
+  // Worded by its code: giflib's own text is English.
+  if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return Failure(FailureKind::kPictureOutOfMemory);
+  if (error == D_GIF_ERR_READ_FAILED) return Failure(FailureKind::kEndsEarly, "GIF");
+  return Failure(FailureKind::kBadData, "GIF");
 }
 
 // The canvas colours, as R, G, B.
@@ -131,7 +131,7 @@ class GifDecode {
     for (;;) {
       GifRecordType record = UNDEFINED_RECORD_TYPE;
       if (DGifGetRecordType(gif_.get(), &record) == GIF_ERROR) return GifFailure(gif_->Error);
-      if (record == TERMINATE_RECORD_TYPE) return BadPicture("gif: 文件里没有图像");
+      if (record == TERMINATE_RECORD_TYPE) return Failure(FailureKind::kNoImageIn, "GIF");
       if (record == EXTENSION_RECORD_TYPE) {
         int code = 0;
         GifByteType* block = nullptr;
@@ -167,7 +167,7 @@ class GifDecode {
     const GifImageDesc& d = frame_.desc;
     std::vector<GifPixelType> row(static_cast<std::size_t>(std::max(d.Width, 1)));
     for (int i = 0; i < d.Height; ++i) {
-      if (i % kRowsPerCheck == 0 && StopAsked(options_)) return Interrupted("图片未读完");
+      if (i % kRowsPerCheck == 0 && StopAsked(options_)) return Failure(FailureKind::kStoppedReading);
       int decoded = d.Width;
       int status = GIF_OK;
       if (!exact) {
@@ -180,7 +180,7 @@ class GifDecode {
         }
       }
       Put(canvas, RowAt(i), row.data(), decoded);
-      if (status == GIF_ERROR && gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return TooLarge("内存不足");
+      if (status == GIF_ERROR && gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return Failure(FailureKind::kPictureOutOfMemory);
       if (status == GIF_ERROR) return gif_->Error == D_GIF_ERR_EOF_TOO_SOON ? Ending::kEndedEarly : Ending::kCut;
     }
     return Ending::kWhole;
@@ -257,10 +257,10 @@ Picture Canvas(const GifDecode& gif, int width, int height) {
 }  // namespace
 
 Result<Picture> DecodeGif(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
-  if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  if (size > static_cast<std::size_t>(kMaxFileBytes)) return Failure(FailureKind::kFileOver1GiB);
   const HeaderSize claim = ReadHeaderSize(data, size, PictureKind::kGif);
-  if (!WithinOtherLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
-  if (StopAsked(options)) return Interrupted("图片未读完");
+  if (!WithinOtherLimits(claim.width, claim.height)) return Failure(FailureKind::kOverPixelLimit);
+  if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
 
   // Decoded row by row; when that ends part way, decoded again pixel by pixel, so that what
   // is shown of a cut file ends at its last pixel.
@@ -272,24 +272,25 @@ Result<Picture> DecodeGif(const std::uint8_t* data, std::size_t size, const Load
     // What giflib read is what counts, whatever the quick look at the header saw.
     if (!WithinOtherLimits(std::max<std::int64_t>(gif.screenWidth(), d.Left + d.Width),
                            std::max<std::int64_t>(gif.screenHeight(), d.Top + d.Height))) {
-      return TooLarge("图片超过像素上限");
+      return Failure(FailureKind::kOverPixelLimit);
     }
     const int width = gif.screenWidth() > 0 ? gif.screenWidth() : d.Left + d.Width;
     const int height = gif.screenHeight() > 0 ? gif.screenHeight() : d.Top + d.Height;
-    if (width < 1 || height < 1) return BadPicture("gif: 图像是空的");
+    if (width < 1 || height < 1) return Failure(FailureKind::kNoImageIn, "GIF");
     Picture canvas = Canvas(gif, width, height);
     const Result<Ending> ending = gif.DecodeOnto(canvas, exact);
     if (!ending) return ending.failure();
     const bool cut = ending.value() == Ending::kCut || bytes.mended;
-    if (cut && options.failOnWarning) return BadPicture("gif: 文件不完整");
+    // The same words whether the cut fails the load or is kept with the picture.
+    if (cut && options.failOnWarning) return Failure(FailureKind::kEndsEarly, "GIF");
     if (!exact && ending.value() != Ending::kWhole) {
       MendCut(bytes);
       continue;
     }
-    if (cut) canvas.warning = "图片数据不完整：GIF 文件提前结束";
+    if (cut) canvas.warning = Failure(FailureKind::kEndsEarly, "GIF");
     return canvas;
   }
-  return BadPicture("gif: 无法读取");  // not reached: the exact decode returns
+  return Failure(FailureKind::kBadData, "GIF");  // not reached: the exact decode returns
 }
 
 }  // namespace picresize::imaging

@@ -64,8 +64,8 @@ void JpegDecompressor::Monitor(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* self = static_cast<JpegDecompressor*>(d->client_data);
-  if (self->options_ != nullptr && StopAsked(*self->options_)) throw JpegInterrupted("stopped");
-  if (d->input_scan_number > kMaxJpegScans) throw JpegError("too many progressive scans");
+  if (self->options_ != nullptr && StopAsked(*self->options_)) throw JpegInterrupted();
+  if (d->input_scan_number > kMaxJpegScans) throw JpegError(FailureKind::kJpegTooManyScans);
   if (d->input_scan_number != self->chargedScan_) self->ChargeScan();
 }
 
@@ -82,8 +82,7 @@ void JpegDecompressor::ChargeScan() {
     scanBlocks_ += std::int64_t{comp->width_in_blocks} * comp->height_in_blocks;
   }
   if (scanBlocks_ > std::max(kMaxJpegScanPasses * all, kJpegScanBlocksFloor)) {
-    throw JpegError("progressive scans cost more than " + std::to_string(kMaxJpegScanPasses) +
-                    " decodes of the picture");
+    throw JpegError(FailureKind::kJpegTooManyScans);
   }
 }
 
@@ -95,11 +94,11 @@ void JpegDecompressor::Watch(const LoadOptions& options) {
 void JpegDecompressor::ReadHeader() {
   jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
-  if (jpeg_read_header(&info_, TRUE) != JPEG_HEADER_OK) throw JpegError("no picture in the file");
+  if (jpeg_read_header(&info_, TRUE) != JPEG_HEADER_OK) throw JpegError(FailureKind::kJpegNoPicture);
   const std::int64_t w = info_.image_width;
   const std::int64_t h = info_.image_height;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) throw JpegError("bad picture size");
-  if (w * h > kMaxPixels) throw JpegError("picture larger than the pixel limit");
+  if (w < 1 || h < 1) throw JpegError(FailureKind::kJpegBadSize);
+  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) throw JpegError(FailureKind::kOverPixelLimit);
   switch (info_.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
@@ -108,7 +107,7 @@ void JpegDecompressor::ReadHeader() {
     case JCS_YCCK:
       break;
     default:
-      throw JpegError("unsupported colour space");
+      throw JpegError(FailureKind::kJpegUnsupportedColourSpace);
   }
 }
 

@@ -42,9 +42,9 @@ class JpegDecompressor {
   std::vector<std::uint8_t> IccProfile();
   // Whether the stored CMYK values are Adobe's inverted ones (0 = full ink).
   bool InvertedCmyk() const { return info_.saw_Adobe_marker != 0; }
-  // The first warning of lost data that the options let pass, in the window's wording;
-  // empty when none.
-  std::string DamageWarning() const { return imaging::DamageWarning(error_.damageCode); }
+  // The first warning of lost data that the options let pass, with the words it would fail
+  // with; none when none passed.
+  Failure DamageWarning() const { return JpegCodeFailure(error_.damageCode); }
 
  private:
   // The source's refill when the data has run out (see the .cpp).

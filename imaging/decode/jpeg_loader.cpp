@@ -51,7 +51,7 @@ void ReadRows(JpegDecompressor& dec, Sink&& sink) {
   for (int i = 0; i < kBatch; ++i) pointers[static_cast<std::size_t>(i)] = rows.data() + static_cast<std::size_t>(i) * w * comps;
   while (ci.output_scanline < ci.output_height) {
     const JDIMENSION got = jpeg_read_scanlines(&ci, pointers.data(), kBatch);
-    if (got == 0) throw JpegError("decoder made no progress");
+    if (got == 0) throw JpegError(FailureKind::kJpegDecoderFault);
     for (JDIMENSION r = 0; r < got; ++r) {
       const std::uint8_t* row = pointers[r];
       if (cmyk) {
@@ -70,8 +70,7 @@ Picture WithWarning(Picture p, const JpegDecompressor& dec) {
 }
 
 Failure FromJpegError(const JpegError& e) {
-  if (dynamic_cast<const JpegInterrupted*>(&e) != nullptr) return Interrupted("图片未读完");
-  return BadPicture(std::string("JPEG: ") + e.what());
+  return e.failure();
 }
 
 // Whether every component plane of a started-or-ready decompression has the output size,
@@ -197,7 +196,7 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, bool to420, Pi
     for (int c = 0; c < n; ++c) {
       const AreaStretcher& s = stretchers[static_cast<std::size_t>(c)];
       // Rows that a plane closed beyond its window would be lost: never a wrong picture.
-      if (s.rowsDone() - joined > window[static_cast<std::size_t>(c)]) throw JpegError("planes out of step");
+      if (s.rowsDone() - joined > window[static_cast<std::size_t>(c)]) throw JpegError(FailureKind::kJpegDecoderFault);
       ready = std::min(ready, s.rowsDone());
     }
     for (; joined < ready; ++joined) {
@@ -207,7 +206,7 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, bool to420, Pi
     }
   };
   while (ci.output_scanline < ci.output_height) {
-    if (jpeg_read_raw_data(&ci, image.data(), lines) == 0) throw JpegError("decoder made no progress");
+    if (jpeg_read_raw_data(&ci, image.data(), lines) == 0) throw JpegError(FailureKind::kJpegDecoderFault);
     for (int c = 0; c < n; ++c) {
       const auto k = static_cast<std::size_t>(c);
       AreaStretcher& s = stretchers[k];
@@ -222,10 +221,10 @@ void StretchRawPlanes(jpeg_decompress_struct& ci, int tw, int th, bool to420, Pi
   }
   for (int c = 0; c < n; ++c) {
     if (stretchers[static_cast<std::size_t>(c)].rowsAdded() != static_cast<int>(ci.comp_info[c].downsampled_height)) {
-      throw JpegError("decoder delivered too few rows");
+      throw JpegError(FailureKind::kJpegDecoderFault);
     }
   }
-  if (!to420 && joined != th) throw JpegError("decoder delivered too few rows");
+  if (!to420 && joined != th) throw JpegError(FailureKind::kJpegDecoderFault);
 }
 
 }  // namespace
@@ -265,7 +264,7 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const Loa
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {
-    return TooLarge("内存不足");
+    return Failure(FailureKind::kPictureOutOfMemory);
   }
 }
 
@@ -319,7 +318,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
                                     double headroom, const LoadOptions& options) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
       static_cast<std::int64_t>(width) * height > kMaxPixels) {
-    return Failure(failure_number::kInvalidArgument, "无效的目标尺寸");
+    return Failure(FailureKind::kBadTargetSize);
   }
   try {
     JpegDecompressor dec(data, size);
@@ -357,7 +356,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {
-    return TooLarge("内存不足");
+    return Failure(FailureKind::kPictureOutOfMemory);
   }
 }
 

@@ -20,12 +20,12 @@ namespace {
 // Only a regular file can be a picture; anything else fails by what it is.
 Status RegularFileOnly(mode_t mode) {
   if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return BadPicture("是一个文件夹");
-  if (S_ISFIFO(mode)) return NotAFile("命名管道");
-  if (S_ISSOCK(mode)) return NotAFile("套接字");
-  if (S_ISCHR(mode)) return NotAFile("字符设备");
-  if (S_ISBLK(mode)) return NotAFile("块设备");
-  return NotAFile("未知类型");
+  if (S_ISDIR(mode)) return Failure(FailureKind::kPictureIsFolder);
+  if (S_ISFIFO(mode)) return Failure(FailureKind::kNamedPipe);
+  if (S_ISSOCK(mode)) return Failure(FailureKind::kSocket);
+  if (S_ISCHR(mode)) return Failure(FailureKind::kCharacterDevice);
+  if (S_ISBLK(mode)) return Failure(FailureKind::kBlockDevice);
+  return Failure(FailureKind::kNotRegularFile);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ Result<PictureFile> PictureFile::Open(const std::string& path) {
   // What was opened is judged again: the entry may have been replaced since it was looked at.
   if (::fstat(fd.get(), &st) != 0) return FromErrno(errno, false, path);
   if (const Status type = RegularFileOnly(st.st_mode); !type) return type.failure();
-  if (st.st_size > kMaxFileBytes) return TooLarge("文件超过 1 GiB");
+  if (st.st_size > kMaxFileBytes) return Failure(FailureKind::kFileOver1GiB);
   return PictureFile(std::move(fd), path, static_cast<std::uint64_t>(st.st_size));
 }
 
@@ -69,7 +69,7 @@ Status PictureFile::ReadTo(std::size_t want) {
       if (got == 0) ended_ = true;
     }
   } catch (const std::bad_alloc&) {
-    return TooLarge("内存不足");
+    return Failure(FailureKind::kPictureOutOfMemory);
   }
   return {};
 }
@@ -83,11 +83,11 @@ Result<std::vector<std::uint8_t>> PictureFile::ReadAll() {
   std::size_t want = static_cast<std::size_t>(size_) + 1;
   while (!ended_) {
     if (const Status read = ReadTo(want); !read) return read.failure();
-    if (bytes_.size() > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+    if (bytes_.size() > static_cast<std::size_t>(kMaxFileBytes)) return Failure(FailureKind::kFileOver1GiB);
     // One byte past the limit is enough to tell that the file is over it.
     want = std::min(std::max(want, bytes_.size()) * 2, static_cast<std::size_t>(kMaxFileBytes) + 1);
   }
-  if (bytes_.empty()) return BadPicture("文件是空的");
+  if (bytes_.empty()) return Failure(FailureKind::kEmptyFile);
   return std::move(bytes_);
 }
 

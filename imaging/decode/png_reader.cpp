@@ -26,9 +26,12 @@ constexpr std::size_t kChunkCacheBytes = std::size_t{64} << 20;
 // Rows decoded between two looks at the stop flag.
 constexpr int kRowsPerCheck = 16;
 
+// libspng's error, worded by its code (its own text is English).
 Failure PngFailure(int error, const SpngContext& ctx) {
-  if (error == SPNG_EMEM || ctx.AllocationFailed()) return TooLarge("内存不足");
-  return BadPicture(std::string("png: ") + spng_strerror(error));
+  if (error == SPNG_EMEM || ctx.AllocationFailed()) return Failure(FailureKind::kPictureOutOfMemory);
+  if (error == SPNG_IO_EOF) return Failure(FailureKind::kEndsEarly, "PNG");
+  if (error == SPNG_EUSER_WIDTH || error == SPNG_EUSER_HEIGHT) return Failure(FailureKind::kOverPixelLimit);
+  return Failure(FailureKind::kBadData, "PNG");
 }
 
 // How the rows come out of libspng and become ours: converted by libspng, or a palette's
@@ -83,7 +86,7 @@ struct Decoder {
     const std::size_t rowBytes = RowBytes();
     std::vector<std::uint8_t> row(kind == RowKind::kRgb8 ? 0 : rowBytes);
     for (int y = 0;; ++y) {
-      if (y % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      if (y % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
       std::uint8_t* out = p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
       const int error = spng_decode_row(ctx, kind == RowKind::kRgb8 ? out : row.data(), rowBytes);
       if (error != 0 && error != SPNG_EOI) return PngFailure(error, owner);
@@ -100,7 +103,7 @@ struct Decoder {
     if (kind != RowKind::kRgb8) whole.resize(rowBytes * static_cast<std::size_t>(height));
     std::uint8_t* base = kind == RowKind::kRgb8 ? p.pixels.data() : whole.data();
     for (int calls = 0;; ++calls) {
-      if (calls % kRowsPerCheck == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      if (calls % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
       spng_row_info info{};
       int error = spng_get_row_info(ctx, &info);
       if (error == 0) error = spng_decode_row(ctx, base + static_cast<std::size_t>(info.row_num) * rowBytes, rowBytes);
@@ -109,7 +112,7 @@ struct Decoder {
     }
     if (kind == RowKind::kRgb8) return {};
     for (int y = 0; y < height; ++y) {
-      if (y % (4 * kRowsPerCheck) == 0 && StopAsked(options)) return Interrupted("图片未读完");
+      if (y % (4 * kRowsPerCheck) == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
       MakeOurs(whole.data() + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(width),
                p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
     }
@@ -137,11 +140,11 @@ struct Decoder {
 }  // namespace
 
 Result<Picture> DecodePng(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
-  if (size > static_cast<std::size_t>(kMaxFileBytes)) return TooLarge("文件超过 1 GiB");
+  if (size > static_cast<std::size_t>(kMaxFileBytes)) return Failure(FailureKind::kFileOver1GiB);
   const HeaderSize claim = ReadHeaderSize(data, size, PictureKind::kPng);
-  if (!WithinOtherLimits(claim.width, claim.height)) return TooLarge("图片超过像素上限");
+  if (!WithinOtherLimits(claim.width, claim.height)) return Failure(FailureKind::kOverPixelLimit);
   const SpngContext ctx(0);
-  if (!ctx) return TooLarge("内存不足");
+  if (!ctx) return Failure(FailureKind::kPictureOutOfMemory);
   // As libpng does by default: a damaged critical chunk fails, a damaged ancillary one is
   // dropped.
   int error = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
@@ -151,8 +154,8 @@ Result<Picture> DecodePng(const std::uint8_t* data, std::size_t size, const Load
   spng_ihdr ihdr{};
   if (error == 0) error = spng_get_ihdr(ctx.get(), &ihdr);
   if (error != 0) return PngFailure(error, ctx);
-  if (!WithinOtherLimits(ihdr.width, ihdr.height)) return TooLarge("图片超过像素上限");
-  if (StopAsked(options)) return Interrupted("图片未读完");
+  if (!WithinOtherLimits(ihdr.width, ihdr.height)) return Failure(FailureKind::kOverPixelLimit);
+  if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
 
   spng_trns trns{};
   const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;

@@ -17,12 +17,12 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
 }  // namespace
 
 Result<Bytes> EncodeBmp(const Picture& pict) {
-  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
+  if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
   constexpr std::size_t kHeader = 14 + 40;
   // Rows of B, G, R, padded to a multiple of four bytes, the bottom row first.
   const std::size_t stride = (static_cast<std::size_t>(pict.width) * 3 + 3) & ~std::size_t{3};
   const std::size_t image = stride * static_cast<std::size_t>(pict.height);
-  if (image > 0xFFFFFFFFu - kHeader) return EncoderFailure("图片超过位图的大小上限");
+  if (image > 0xFFFFFFFFu - kHeader) return Failure(FailureKind::kOverBmpSizeLimit);
   Bytes b(kHeader + image, 0);
   b[0] = 'B';
   b[1] = 'M';

@@ -44,10 +44,10 @@ Status EncodePicture(const Picture& pict, const std::string& fileName, std::stri
     }
     if (!bytes) return bytes.failure();
     // The last point at which a stop leaves nothing behind; a write, once begun, completes.
-    if (StopAsked(abandon)) return Interrupted("图片未保存");
+    if (StopAsked(abandon)) return Failure(FailureKind::kStoppedSaving);
     return WriteFileAtomically(fileName, bytes.value());
   } catch (const std::bad_alloc&) {
-    return Failure(failure_number::kOutOfMemory, "内存不足");
+    return Failure(FailureKind::kEncodeOutOfMemory);
   }
 }
 

@@ -45,14 +45,14 @@ struct MapFreer {
 }  // namespace
 
 Result<Bytes> EncodeGif(const Picture& pict) {
-  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
-  if (pict.width > 65535 || pict.height > 65535) return EncoderFailure("图片超过 GIF 的尺寸上限");
+  if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
+  if (pict.width > 65535 || pict.height > 65535) return Failure(FailureKind::kOverGifSizeLimit);
   auto paletted = Quantize(pict, 256);
   if (!paletted) return paletted.failure();
   const Paletted& p = paletted.value();
 
   std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, nullptr));
-  if (!map) return Failure(failure_number::kOutOfMemory, "内存不足");
+  if (!map) return Failure(FailureKind::kEncodeOutOfMemory);
   for (int i = 0; i < 256; ++i) {
     const auto k = static_cast<std::size_t>(i);
     map->Colors[i] = GifColorType{p.red[k], p.green[k], p.blue[k]};
@@ -61,10 +61,10 @@ Result<Bytes> EncodeGif(const Picture& pict) {
   GifOutput out;
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, AppendBytes, &error));
-  if (!gif) return EncoderFailure(std::string("GIF: ") + GifErrorString(error));
+  if (!gif) return Failure(FailureKind::kEncodeFailed, "GIF");
   auto fail = [&]() {
-    if (out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
-    return EncoderFailure(std::string("GIF: ") + GifErrorString(gif->Error));
+    if (out.outOfMemory) return Failure(FailureKind::kEncodeOutOfMemory);
+    return Failure(FailureKind::kEncodeFailed, "GIF");
   };
   EGifSetGifVersion(gif.get(), false);
   if (EGifPutScreenDesc(gif.get(), pict.width, pict.height, 8, 0, map.get()) != GIF_OK) return fail();
@@ -75,8 +75,8 @@ Result<Bytes> EncodeGif(const Picture& pict) {
   }
   GifFileType* raw = gif.release();
   const bool closed = EGifCloseFile(raw, &error) == GIF_OK;
-  if (out.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
-  if (!closed) return EncoderFailure(std::string("GIF: ") + GifErrorString(error));
+  if (out.outOfMemory) return Failure(FailureKind::kEncodeOutOfMemory);
+  if (!closed) return Failure(FailureKind::kEncodeFailed, "GIF");
   return std::move(out.bytes);
 }
 

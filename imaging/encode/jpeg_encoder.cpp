@@ -108,7 +108,7 @@ Status WritePlanes(jpeg_compress_struct& ci, const Picture& pict, const std::ato
   }
   const auto lines = static_cast<JDIMENSION>(ci.max_v_samp_factor * DCTSIZE);
   for (std::size_t group = 0; ci.next_scanline < ci.image_height; ++group) {
-    if (StopAsked(abandon)) return Interrupted("图片未保存");
+    if (StopAsked(abandon)) return Failure(FailureKind::kStoppedSaving);
     for (int c = 0; c < 3; ++c) {
       const std::size_t n = pointers[c].size();
       const std::size_t padded = rows[c].size() / n;
@@ -128,8 +128,8 @@ Status WritePlanes(jpeg_compress_struct& ci, const Picture& pict, const std::ato
 
 Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
   const bool planes = WellFormedPlanes(pict);
-  if (!planes && !WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
-  if (pict.width > kMaxJpegSide || pict.height > kMaxJpegSide) return EncoderFailure("图片超过 JPEG 的尺寸上限");
+  if (!planes && !WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
+  if (pict.width > kMaxJpegSide || pict.height > kMaxJpegSide) return Failure(FailureKind::kOverJpegSizeLimit);
   try {
     JpegCompressor c;
     jpeg_compress_struct& ci = c.info();
@@ -164,7 +164,7 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     constexpr JDIMENSION kBatch = 16;
     std::array<JSAMPROW, kBatch> rows{};
     while (ci.next_scanline < ci.image_height) {
-      if (StopAsked(abandon)) return Interrupted("图片未保存");
+      if (StopAsked(abandon)) return Failure(FailureKind::kStoppedSaving);
       const JDIMENSION n = std::min(kBatch, ci.image_height - ci.next_scanline);
       for (JDIMENSION r = 0; r < n; ++r) {
         // libjpeg's row type is not const, but it only reads the rows it is given.
@@ -174,10 +174,10 @@ Result<Bytes> EncodeJpeg(const Picture& pict, int quality, const std::atomic<boo
     }
     jpeg_finish_compress(&ci);
     return c.TakeBytes();
-  } catch (const JpegError& e) {
-    return EncoderFailure(std::string("JPEG: ") + e.what());
+  } catch (const JpegError&) {
+    return Failure(FailureKind::kEncodeFailed, "JPEG");
   } catch (const std::bad_alloc&) {
-    return Failure(failure_number::kOutOfMemory, "内存不足");
+    return Failure(FailureKind::kEncodeOutOfMemory);
   }
 }
 

@@ -56,7 +56,7 @@ Result<Paletted> Quantize(const Picture& pict, int colours) {
   int size = colours;
   if (GifQuantizeBuffer(static_cast<unsigned>(pict.width), static_cast<unsigned>(pict.height), &size, r.data(),
                         g.data(), b.data(), out.indices.data(), map.data()) != GIF_OK) {
-    return EncoderFailure("无法生成调色板");
+    return Failure(FailureKind::kPaletteFailed);
   }
   // giflib fills the whole map; entries past what it used are black and harmless.
   for (const GifColorType& e : map) {

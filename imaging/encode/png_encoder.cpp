@@ -33,17 +33,17 @@ int AppendBytes(spng_ctx*, void* user, void* data, std::size_t length) {
 }
 
 Failure PngFailure(int error, const PngOutput& out, const SpngContext& ctx) {
-  if (error == SPNG_EMEM || out.outOfMemory || ctx.AllocationFailed()) return Failure(failure_number::kOutOfMemory, "内存不足");
-  return EncoderFailure(std::string("PNG: ") + spng_strerror(error));
+  if (error == SPNG_EMEM || out.outOfMemory || ctx.AllocationFailed()) return Failure(FailureKind::kEncodeOutOfMemory);
+  return Failure(FailureKind::kEncodeFailed, "PNG");
 }
 
 }  // namespace
 
 Result<Bytes> EncodePng(const Picture& pict) {
-  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
+  if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
   const bool grey = pict.channels == 1;
   const SpngContext ctx(SPNG_CTX_ENCODER);
-  if (!ctx) return Failure(failure_number::kOutOfMemory, "内存不足");
+  if (!ctx) return Failure(FailureKind::kEncodeOutOfMemory);
   PngOutput out;
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(pict.width);

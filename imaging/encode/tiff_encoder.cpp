@@ -110,11 +110,11 @@ unsigned Luma(const std::uint8_t* p, std::size_t c) {
 }  // namespace
 
 Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
-  if (!WellFormed(pict)) return EncoderFailure("图片是空的或不完整");
+  if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
   const int scheme = LibtiffCompression(compression);
-  if (scheme < 0) return EncoderFailure("TIFF: 不支持的压缩方式 " + std::to_string(compression));
+  if (scheme < 0) return Failure(FailureKind::kTiffCompressionUnsupported, std::to_string(compression));
   if (colorDepth != 1 && colorDepth != 4 && colorDepth != 8 && colorDepth != 24 && colorDepth != 32) {
-    return EncoderFailure("TIFF: 不支持的颜色深度 " + std::to_string(colorDepth));
+    return Failure(FailureKind::kTiffDepthUnsupported, std::to_string(colorDepth));
   }
   const bool bilevelOnly = scheme == COMPRESSION_CCITTFAX3 || scheme == COMPRESSION_CCITTFAX4 || scheme == COMPRESSION_CCITTRLE;
   const int depth = bilevelOnly ? 1 : colorDepth;
@@ -128,14 +128,14 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
 
   MemoryFile file;
   std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  if (!options) return Failure(failure_number::kOutOfMemory, "内存不足");
+  if (!options) return Failure(FailureKind::kEncodeOutOfMemory);
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorProc, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningProc, &file);
   std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("memory", "w", &file, ReadProc, WriteProc, SeekProc,
                                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
   auto fail = [&]() {
-    if (file.outOfMemory) return Failure(failure_number::kOutOfMemory, "内存不足");
-    return EncoderFailure("TIFF: " + (file.error.empty() ? std::string("写入失败") : file.error));
+    if (file.outOfMemory) return Failure(FailureKind::kEncodeOutOfMemory);
+    return Failure(FailureKind::kEncodeFailed, "TIFF");
   };
   if (!tif) return fail();
   TIFF* t = tif.get();

@@ -13,11 +13,7 @@ namespace {
 static_assert(std::is_standard_layout_v<JpegErrorManager> && offsetof(JpegErrorManager, mgr) == 0,
               "libjpeg's error manager must be the first part of ours");
 
-[[noreturn]] void ThrowMessage(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX] = {};
-  (*cinfo->err->format_message)(cinfo, text);
-  throw JpegError(text);
-}
+[[noreturn]] void ThrowMessage(j_common_ptr cinfo) { throw JpegError(JpegCodeFailure(cinfo->err->msg_code)); }
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   // A failed allocation is no fault of the file: it fails as our own allocations do.
@@ -76,17 +72,60 @@ jpeg_error_mgr* ThrowingJpegErrors(JpegErrorManager& errors) {
   return &errors.mgr;
 }
 
-std::string DamageWarning(int code) {
+Failure JpegCodeFailure(int code) {
+  using K = FailureKind;
+  K kind = K::kJpegBadData;  // every other code: the structure of the file is wrong
   switch (code) {
     case 0:
       return {};
     case JWRN_JPEG_EOF:
-      return "图片数据不完整：JPEG 文件提前结束";
+    case JERR_INPUT_EOF:
+    case JERR_INPUT_EMPTY:
+      kind = K::kEndsEarly;
+      break;
     case JWRN_HIT_MARKER:
-      return "图片数据不完整：JPEG 数据段提前结束";
+      kind = K::kJpegSegmentEndsEarly;
+      break;
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JERR_BAD_HUFF_TABLE:
+    case JERR_HUFF_CLEN_OVERFLOW:
+    case JERR_HUFF_MISSING_CODE:
+    case JERR_NO_HUFF_TABLE:
+    case JERR_NO_ARITH_TABLE:
+    case JERR_BAD_DCT_COEF:
+    case JERR_BAD_PROGRESSION:
+      kind = K::kJpegBadEntropyData;
+      break;
+    case JERR_NO_IMAGE:
+    case JERR_NO_SOI:
+    case JERR_SOS_NO_SOF:
+    case JERR_EMPTY_IMAGE:
+      kind = K::kJpegNoPicture;
+      break;
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+      kind = K::kOverPixelLimit;
+      break;
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_SOF_UNSUPPORTED:
+      kind = K::kJpegUnsupported;
+      break;
+    case JERR_BAD_J_COLORSPACE:
+    case JERR_BAD_IN_COLORSPACE:
+      kind = K::kJpegUnsupportedColourSpace;
+      break;
     default:
-      return "图片数据已损坏：JPEG 编码数据有误";
+      break;
   }
+  return JpegError::JpegFailure(kind);
 }
 
 }  // namespace picresize::imaging

@@ -10,17 +10,33 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <jpeglib.h>
 
+#include "platform/failure.h"
+
 namespace picresize::imaging {
 
+// What went wrong, as the failure it is: libjpeg's own errors and warnings are worded by
+// their code (JpegFailure), never by libjpeg's English text, so that a fault has the same
+// words whether it fails the picture or is kept as a warning. what() is the English text.
 class JpegError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit JpegError(FailureKind kind) : JpegError(JpegFailure(kind)) {}
+  explicit JpegError(Failure failure)
+      : std::runtime_error(failure.Text(Language::kEnglish)), failure_(std::move(failure)) {}
+  const Failure& failure() const { return failure_; }
+
+  // A JPEG failure of `kind`; kEndsEarly names its format.
+  static Failure JpegFailure(FailureKind kind) {
+    return Failure(kind, kind == FailureKind::kEndsEarly ? "JPEG" : "");
+  }
+
+ private:
+  Failure failure_;
 };
 
 // A decode or encode given up because a stop was asked; not a fault of the file.
 class JpegInterrupted : public JpegError {
  public:
-  using JpegError::JpegError;
+  JpegInterrupted() : JpegError(FailureKind::kStoppedReading) {}
 };
 
 // An error manager that can let the warnings of lost data pass (data that ends early, a
@@ -38,7 +54,8 @@ struct JpegErrorManager {
 jpeg_error_mgr* ThrowingJpegErrors(jpeg_error_mgr& err);
 jpeg_error_mgr* ThrowingJpegErrors(JpegErrorManager& errors);
 
-// What a warning of lost data means for the picture, in the window's wording; empty for 0.
-std::string DamageWarning(int code);
+// What libjpeg's error or warning `code` (its msg_code) means for the picture, as a failure
+// of the table; none for 0.
+Failure JpegCodeFailure(int code);
 
 }  // namespace picresize::imaging

@@ -39,7 +39,7 @@ std::size_t TypeSize(std::uint16_t type) {
   }
 }
 
-Failure Untrusted(const char* why) { return {0, std::string("EXIF: ") + why}; }
+Failure Untrusted(const char* why) { return Failure(FailureKind::kExifUnreadable, why); }
 
 // The block with its byte order, every access checked.
 class Tiff {

@@ -93,7 +93,7 @@ class BatchFixture : public ::testing::Test {
         BatchJob{std::move(paths), dest, kW, kH}, workers,
         [&](std::size_t index, const EntryResult& r) {
           commits.emplace_back(index, r.ok);
-          if (reasons) reasons->push_back(r.reason);
+          if (reasons) reasons->push_back(r.reason.description);
         },
         [&] {
           finished = true;
@@ -336,7 +336,7 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
       BatchJob{paths, dest_, kW, kH}, GetParam(),
       [&](std::size_t index, const EntryResult& r) {
         events.push_back(Numbered("+", index));
-        EXPECT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(r.ok) << r.reason.description;
         if (index == 0) {
           // Like a modal box: the other workers finish meanwhile and wake the GUI thread.
           QEventLoop nested;
@@ -490,11 +490,11 @@ TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGive
     if (givenUp.count(index)) {
       ++waitingLoads;
       untilStopped(options.abandon);
-      return Failure(failure_number::kUserInterrupt, "given up");
+      return Failure(FailureKind::kStoppedReading);
     }
     if (index == kFails) {
       ++endedEarly;
-      return Failure(failure_number::kBadFileFormat, "broken");
+      return Failure(FailureKind::kJpegBadData);
     }
     imaging::Picture p;
     p.width = width, p.height = height, p.channels = 3;
@@ -533,7 +533,7 @@ TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGive
         commits.push_back({index, r.ok, r.stopped});
         events.push_back(Numbered("+", index));
         if (r.stopped) {
-          EXPECT_FALSE(r.reason.empty());
+          EXPECT_EQ(r.reason.code(), "stopped");
         }
         if (index == 0 && from == StopFrom::kInsideAHandler) {
           EXPECT_TRUE(allInFlight());

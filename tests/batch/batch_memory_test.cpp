@@ -83,7 +83,7 @@ class BatchMemory : public ::testing::Test {
         [&](std::size_t index, const EntryResult& r) {
           ran.ok.push_back(r.ok);
           ran.order.push_back(index);
-          ran.reasons.push_back(r.reason);
+          ran.reasons.push_back(r.reason.description);
           if (ran.ok.size() == stopAfter) {
             while (running->Memory().Snapshot().waiting < waitersAtStop) std::this_thread::yield();
             ran.atStop = running->Memory().Snapshot();
@@ -178,14 +178,14 @@ TEST_P(BatchMemoryRetry, APictureThatRanOutOfMemoryBesideOthersIsTriedAgainAlone
       const std::lock_guard<std::mutex> lock(mutex);
       tried = ++tries[i];
     }
-    if (!options.reserveMemory(1'000)) return Result<imaging::Picture>(Failure(failure_number::kUserInterrupt, "stopped"));
+    if (!options.reserveMemory(1'000)) return Result<imaging::Picture>(Failure(FailureKind::kStoppedWaiting));
     const int beside = inFlight++;
     if (tried > 1) mostBesideARetry = std::max(mostBesideARetry.load(), beside);
     // Long enough for the other workers to come in beside it.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Result<imaging::Picture> result = Failure(failure_number::kOutOfMemory, "图片太大：图片超过像素上限");
+    Result<imaging::Picture> result = Failure(FailureKind::kOverPixelLimit);
     if (shortage == Shortage::kAlways || (shortage == Shortage::kBesideOthers && inFlight.load() > 1)) {
-      result = Failure(failure_number::kOutOfMemory, "图片太大：内存不足");
+      result = Failure(FailureKind::kPictureOutOfMemory);
     } else if (shortage == Shortage::kBesideOthers) {
       imaging::Picture p;
       p.width = width, p.height = height, p.channels = 3;

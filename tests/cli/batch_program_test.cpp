@@ -157,9 +157,13 @@ TEST_F(BatchProgram, OneFailedEntryExitsWith1AndSaysWhy) {
     EXPECT_EQ(lines[static_cast<std::size_t>(i)].value("ok").toBool(), i != 1);
   }
   EXPECT_EQ(lines[1].value("source").toString(), bad);
-  EXPECT_EQ(lines[1].value("output").toString(), Out() + QStringLiteral("/b.jpg"));
-  EXPECT_FALSE(lines[1].value("reason").toString().isEmpty());
+  // Nothing was written for it: no output to point at.
+  EXPECT_TRUE(lines[1].value("output").isNull());
+  EXPECT_EQ(lines[1].value("reason").toString(), QStringLiteral("图片数据已损坏：JPEG 数据有误"));
+  EXPECT_EQ(lines[1].value("code").toString(), QStringLiteral("corrupt"));
+  EXPECT_EQ(lines[0].value("output").toString(), Out() + QStringLiteral("/a.jpg"));
   EXPECT_EQ(lines[0].value("reason").toString(), QString());
+  EXPECT_TRUE(lines[0].value("code").isNull());
   EXPECT_TRUE(lines[3].value("summary").toBool());
   EXPECT_EQ(lines[3].value("done").toInt(), 2);
   EXPECT_EQ(lines[3].value("failed").toInt(), 1);
@@ -167,6 +171,23 @@ TEST_F(BatchProgram, OneFailedEntryExitsWith1AndSaysWhy) {
   EXPECT_TRUE(err.contains(QStringLiteral("picresize-batch：") + bad + QStringLiteral("：") +
                            lines[1].value("reason").toString()))
       << err.toStdString();
+}
+
+// A name with a line feed or an escape sequence stays on its one line of the report, quoted
+// as bash reads it back; the JSON carries it exactly.
+TEST_F(BatchProgram, TheTextReportQuotesNamesThatWouldBreakItsLine) {
+  const QString bad = Garbage(QStringLiteral("two\nlines\x1b[2J.jpg"));
+  const Ran ran = Run({QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(ran.status, 1);
+  const QString err = QString::fromUtf8(ran.err);
+  EXPECT_EQ(err.count(u'\n'), 2) << ran.err.toStdString();  // the failure and the summary
+  EXPECT_FALSE(err.contains(QChar(0x1b)));
+  EXPECT_TRUE(err.startsWith(QStringLiteral("picresize-batch：$'") + Src() +
+                             QStringLiteral("/two\\nlines\\033[2J.jpg'：图片数据已损坏：JPEG 数据有误\n")))
+      << ran.err.toStdString();
+  const std::vector<QJsonObject> lines = JsonLines(ran.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].value("source").toString(), bad);
 }
 
 TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
@@ -187,31 +208,32 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
   const struct {
     QStringList args;
     QString message;
+    const char* code;
   } rows[] = {
-      {{QStringLiteral("-W"), QStringLiteral("abc"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
-      {{QStringLiteral("-W"), QStringLiteral("0.4"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
-      {{QStringLiteral("-H"), QStringLiteral("0.5"), Src(), Out()}, QStringLiteral("请输入处理后图片高度！")},
+      {{QStringLiteral("-W"), QStringLiteral("abc"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
+      {{QStringLiteral("-W"), QStringLiteral("0.4"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
+      {{QStringLiteral("-H"), QStringLiteral("0.5"), Src(), Out()}, QStringLiteral("请输入处理后图片高度！"), "bad-height"},
       // The last failing test's message, as in the window.
       {{QStringLiteral("-W"), QStringLiteral(""), QStringLiteral("-H"), QStringLiteral("x"), QString(), QString()},
-       QStringLiteral("请输入处理后图片高度！")},
+       QStringLiteral("请输入处理后图片高度！"), "bad-height"},
       // What the save type cannot write is refused before any picture is decoded.
-      {{QStringLiteral("-W"), QStringLiteral("65501"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！")},
+      {{QStringLiteral("-W"), QStringLiteral("65501"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
       {{QStringLiteral("-H"), QStringLiteral("65535"), QStringLiteral("-W"), QStringLiteral("1"), Src(), Out()},
-       QStringLiteral("请输入处理后图片高度！")},
+       QStringLiteral("请输入处理后图片高度！"), "bad-height"},
       {{QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("-W"), QStringLiteral("65536"), Src(), Out()},
-       QStringLiteral("请输入处理后图片宽度！")},
+       QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
       {{QStringLiteral("-W"), QStringLiteral("20000"), QStringLiteral("-H"), QStringLiteral("20000"), Src(), Out()},
-       QStringLiteral("处理后图片不能超过 100,000,000 像素！")},
-      {{QString(), Out()}, QStringLiteral("请选择图片文件夹！")},
-      {{Src(), QString()}, QStringLiteral("请选择保存文件夹！")},
-      {{root_ + QStringLiteral("/gone"), Out()}, QStringLiteral("无法打开文件夹：") + root_ + QStringLiteral("/gone")},
-      {{empty, Out()}, QStringLiteral("文件夹中没有找到 .jpg 图片文件")},
-      {{Src(), Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
-      {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件：")},
-      {{QStringLiteral("--list"), listed, Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！")},
-      {{QStringLiteral("--list"), blank, Out()}, QStringLiteral("列表中没有图片文件")},
-      {{QStringLiteral("--type"), QStringLiteral(".jpeg"), Src(), Out()}, QStringLiteral("不支持的保存类型：")},
-      {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效")},
+       QStringLiteral("处理后图片不能超过 100,000,000 像素！"), "too-many-pixels"},
+      {{QString(), Out()}, QStringLiteral("请选择图片文件夹！"), "no-source"},
+      {{Src(), QString()}, QStringLiteral("请选择保存文件夹！"), "no-destination"},
+      {{root_ + QStringLiteral("/gone"), Out()}, QStringLiteral("无法打开文件夹：") + root_ + QStringLiteral("/gone"), "cannot-open-folder"},
+      {{empty, Out()}, QStringLiteral("文件夹中没有找到 .jpg 图片文件"), "no-pictures"},
+      {{Src(), Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！"), "destination-holds-pictures"},
+      {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件："), "list-unreadable"},
+      {{QStringLiteral("--list"), listed, Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！"), "destination-holds-pictures"},
+      {{QStringLiteral("--list"), blank, Out()}, QStringLiteral("列表中没有图片文件"), "no-pictures"},
+      {{QStringLiteral("--type"), QStringLiteral("webp"), Src(), Out()}, QStringLiteral("不支持的保存类型："), "usage"},
+      {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效"), "usage"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.join(u' ').toStdString());
@@ -220,6 +242,17 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
     EXPECT_TRUE(ran.out.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(ran.err).startsWith(QStringLiteral("picresize-batch：") + row.message))
         << ran.err.toStdString();
+    // With --json, one object says why, for a program that reads only the JSON.
+    const Ran json = Run(QStringList{QStringLiteral("--json")} + row.args);
+    EXPECT_EQ(json.status, 2);
+    EXPECT_EQ(json.err, ran.err);
+    const std::vector<QJsonObject> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u) << json.out.toStdString();
+    EXPECT_TRUE(lines[0].value("refused").toBool());
+    EXPECT_EQ(lines[0].value("code").toString(), QLatin1String(row.code));
+    EXPECT_TRUE(lines[0].value("message").toString().startsWith(row.message));
+    EXPECT_TRUE(QString::fromUtf8(ran.err).startsWith(QStringLiteral("picresize-batch：") +
+                                                      lines[0].value("message").toString() + u'\n'));
     EXPECT_TRUE(OutNames().isEmpty());
   }
 }
@@ -322,13 +355,25 @@ TEST_F(BatchProgram, ACutOffJpegFailsByDefaultAndIsSavedWithFailOnError) {
   const Ran strict = Run({QStringLiteral("--json"), Src(), Out()});
   EXPECT_EQ(strict.status, 1);
   EXPECT_TRUE(OutNames().isEmpty());
+  const std::vector<QJsonObject> failed = JsonLines(strict.out);
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_FALSE(failed[0].value("ok").toBool(true));
+  EXPECT_TRUE(failed[0].value("output").isNull());
   const Ran lenient = Run({QStringLiteral("--json"), QStringLiteral("--fail-on"), QStringLiteral("error"), Src(), Out()});
   EXPECT_EQ(lenient.status, 0) << lenient.err.toStdString();
   EXPECT_EQ(OutNames(), QStringList{QStringLiteral("cut.jpg")});
   const std::vector<QJsonObject> lines = JsonLines(lenient.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].value("ok").toBool());
-  EXPECT_FALSE(lines[0].value("reason").toString().isEmpty());  // the warning, kept
+  // The warning kept is the reason it fails with: one fault, one reason, one code.
+  EXPECT_EQ(lines[0].value("reason").toString(), QStringLiteral("图片数据不完整：JPEG 数据段提前结束"));
+  EXPECT_EQ(failed[0].value("reason").toString(), lines[0].value("reason").toString());
+  EXPECT_EQ(lines[0].value("code").toString(), QStringLiteral("truncated"));
+  EXPECT_EQ(failed[0].value("code").toString(), QStringLiteral("truncated"));
+  // The text report says the same words, the kept one as a warning.
+  EXPECT_TRUE(QString::fromUtf8(strict.err).contains(QStringLiteral("cut.jpg：图片数据不完整：JPEG 数据段提前结束\n"))) << strict.err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(lenient.err).contains(QStringLiteral("cut.jpg：警告：图片数据不完整：JPEG 数据段提前结束\n")))
+      << lenient.err.toStdString();
 }
 
 TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
@@ -367,7 +412,7 @@ TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) 
       EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
       const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
       ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
-      EXPECT_TRUE(loaded.value().warning.empty()) << name.toStdString();
+      EXPECT_TRUE(loaded.value().warning.none()) << name.toStdString();
       EXPECT_EQ(loaded.value().width, 2500);
     }
     EXPECT_EQ(reported, written);
@@ -435,7 +480,7 @@ TEST_F(BatchProgram, AReportThatCannotBeWrittenStopsTheBatchAndFailsTheRun) {
     bool stops;        // the batch ends at the loss
   } rows[] = {
       {"JSON to a full disk", json, Sink::kFull, Sink::kPipe, 1, "磁盘已满：标准输出", true},
-      {"JSON to a pipe without a reader", json, Sink::kClosedPipe, Sink::kPipe, 1, "标准输出（Broken pipe）", true},
+      {"JSON to a pipe without a reader", json, Sink::kClosedPipe, Sink::kPipe, 1, "设备 I/O 错误：标准输出 (EPIPE)", true},
       {"failures to a full disk", batch, Sink::kPipe, Sink::kFull, 1, nullptr, true},
       {"failures to a pipe without a reader", batch, Sink::kPipe, Sink::kClosedPipe, 1, nullptr, true},
       {"help to a full disk", {QStringLiteral("--help")}, Sink::kFull, Sink::kPipe, 1, "磁盘已满：标准输出", false},

@@ -9,6 +9,7 @@
 
 #include "cli/argument_text.h"
 #include "cli/json_writer.h"
+#include "cli/shell_quote.h"
 
 namespace picresize::cli {
 namespace {
@@ -94,7 +95,7 @@ TEST(EntryJson, EveryNameIsValidJsonAndRecoverableExactly) {
     SCOPED_TRACE(testing::PrintToString(name));
     const std::string source = "/pics/" + name + ".jpg";
     const std::string output = "/out/" + name + ".png";
-    const QJsonObject o = ParsedLine(EntryJson({7, source, output, false, "无法写入：" + name}));
+    const QJsonObject o = ParsedLine(EntryJson({7, source, output, false, "无法写入：" + name, false, 0, 0, false, "io-error"}));
     EXPECT_EQ(o.value("index").toInt(-1), 7);
     EXPECT_FALSE(o.value("ok").toBool(true));
     const struct {
@@ -117,12 +118,17 @@ TEST(EntryJson, EveryNameIsValidJsonAndRecoverableExactly) {
 
 // Only an entry that a stop gave up says so; a failed one does not.
 TEST(EntryJson, AStoppedEntrySaysSoAndAFailedOneDoesNot) {
-  const QJsonObject stopped = ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", false, "已中止，未保存", true}));
+  const QJsonObject stopped = ParsedLine(EntryJson({2, "/pics/a.jpg", std::nullopt, false, "已中止，未保存", true, 0, 0, false, "stopped"}));
   EXPECT_FALSE(stopped.value("ok").toBool(true));
   EXPECT_TRUE(stopped.value("stopped").toBool());
-  const QJsonObject failed = ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", false, "broken"}));
+  EXPECT_TRUE(stopped.value("output").isNull());
+  EXPECT_EQ(stopped.value("code").toString(), QStringLiteral("stopped"));
+  const QJsonObject failed = ParsedLine(EntryJson({2, "/pics/a.jpg", std::nullopt, false, "broken", false, 0, 0, false, "corrupt"}));
   EXPECT_FALSE(failed.contains("stopped"));
-  EXPECT_FALSE(ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", true, ""})).contains("stopped"));
+  const QJsonObject done = ParsedLine(EntryJson({2, "/pics/a.jpg", "/out/a.jpg", true, "", false, 30, 40, false, {}}));
+  EXPECT_FALSE(done.contains("stopped"));
+  EXPECT_EQ(done.value("output").toString(), QStringLiteral("/out/a.jpg"));
+  EXPECT_TRUE(done.value("code").isNull());
 }
 
 TEST(SummaryJson, CarriesTheCounts) {
@@ -135,6 +141,37 @@ TEST(SummaryJson, CarriesTheCounts) {
   EXPECT_EQ(o.value("failed").toInt(), 1);
   EXPECT_TRUE(o.value("stopped").toBool());
   EXPECT_FALSE(ParsedLine(SummaryJson({1, 1, 1, 0, false})).value("stopped").toBool(true));
+}
+
+// The text report's names: as they are unless they would break its line or reach the
+// terminal as control bytes; then bash's $'...' form, which pastes back as the name.
+TEST(ShellQuoted, QuotesOnlyNamesThatWouldBreakTheLine) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"plain.jpg", "plain.jpg"},
+      {"照片 一 (2).jpg", "照片 一 (2).jpg"},
+      {"it's a \\ name", "it's a \\ name"},
+      {"two\nlines.jpg", "$'two\\nlines.jpg'"},
+      {"tab\there\rcr", "$'tab\\there\\rcr'"},
+      {"esc\x1b[31mred", "$'esc\\033[31mred'"},
+      {"del\x7f", "$'del\\177'"},
+      {"c1 \xC2\x9B csi", "$'c1 \\302\\233 csi'"},
+      {"latin1 caf\xE9\n", "$'latin1 caf\\351\\n'"},
+      {"quote ' and \\ \n", "$'quote \\' and \\\\ \\n'"},
+      {"照片\n一", "$'照片\\n一'"},
+      {"$'looks quoted'", "$'$\\'looks quoted\\''"},
+      {std::string("nul\0x", 5), "$'nul\\000x'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name), c.shown) << testing::PrintToString(c.name);
+}
+
+TEST(RefusalJson, IsOneObjectWithItsCodeAndMessage) {
+  const QJsonObject o = ParsedLine(RefusalJson("bad-width", "请输入处理后图片宽度！"));
+  EXPECT_TRUE(o.value("refused").toBool());
+  EXPECT_EQ(o.value("code").toString(), QStringLiteral("bad-width"));
+  EXPECT_EQ(o.value("message").toString(), QStringLiteral("请输入处理后图片宽度！"));
 }
 
 }  // namespace

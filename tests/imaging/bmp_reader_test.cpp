@@ -232,7 +232,7 @@ TEST(BmpCutShort, FailsOrShowsWhatItHasAtEveryLength) {
       EXPECT_EQ(strict.failure().number, failure_number::kBadFileFormat);
       const auto shown = imaging::DecodeBmp(part.data(), part.size(), lenient);
       ASSERT_TRUE(shown.ok()) << cut;
-      EXPECT_FALSE(shown.value().warning.empty());
+      EXPECT_FALSE(shown.value().warning.none());
       // Every pixel is either the whole file's or black.
       const Picture& p = shown.value();
       int differing = 0;

@@ -132,6 +132,7 @@ struct Broken {
   const char* name;
   std::function<void(const std::string& path)> make;
   int number;
+  std::string_view code;  // the stable code scripts read
 };
 
 void Put(const std::string& path, const Bytes& b) { WriteAll(path, b); }
@@ -149,64 +150,123 @@ TEST_P(BrokenFiles, FailWithAReason) {
   ASSERT_FALSE(fast.ok());
   EXPECT_EQ(full.failure().number, k.number) << full.failure().description;
   EXPECT_EQ(fast.failure().number, k.number) << fast.failure().description;
+  EXPECT_EQ(full.failure().code(), k.code) << full.failure().description;
+  EXPECT_EQ(fast.failure().code(), k.code) << fast.failure().description;
   EXPECT_FALSE(full.failure().description.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenFiles,
     ::testing::Values(
-        Broken{"missing", [](const std::string&) {}, fn::kFileNotFound},
-        Broken{"empty", [](const std::string& p) { Put(p, {}); }, fn::kBadFileFormat},
-        Broken{"not_a_picture", [](const std::string& p) { Put(p, {'h', 'e', 'l', 'l', 'o', '\n'}); }, fn::kBadFileFormat},
-        Broken{"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, fn::kBadFileFormat},
-        Broken{"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, fn::kBadFileFormat},
-        Broken{"truncated_baseline", [](const std::string& p) { Put(p, Half(Baseline())); }, fn::kBadFileFormat},
+        Broken{"missing", [](const std::string&) {}, fn::kFileNotFound, "not-found"},
+        Broken{"empty", [](const std::string& p) { Put(p, {}); }, fn::kBadFileFormat, "empty"},
+        Broken{"not_a_picture", [](const std::string& p) { Put(p, {'h', 'e', 'l', 'l', 'o', '\n'}); }, fn::kBadFileFormat, "not-a-picture"},
+        Broken{"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, fn::kBadFileFormat, "not-a-file"},
+        Broken{"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, fn::kBadFileFormat, "not-a-file"},
+        Broken{"truncated_baseline", [](const std::string& p) { Put(p, Half(Baseline())); }, fn::kBadFileFormat, "truncated"},
         Broken{"truncated_progressive",
                [](const std::string& p) { Put(p, Half(MakeJpeg(PhotoLike(64, 48), {.progressive = true}))); },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "truncated"},
         Broken{"progressive_without_last_scan", [](const std::string& p) { Put(p, WithoutLastScan()); },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "truncated"},
         Broken{"truncated_header", [](const std::string& p) { Bytes b = Baseline(); b.resize(40); Put(p, b); },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "truncated"},
         Broken{"corrupt_after_soi",
                [](const std::string& p) {
                  Bytes b = {0xFF, 0xD8, 0xFF};
                  for (int i = 0; i < 500; ++i) b.push_back(static_cast<std::uint8_t>(i * 37 + 11));
                  Put(p, b);
                },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "corrupt"},
         Broken{"claims_65500_square", [](const std::string& p) { Put(p, WithClaimedSize(Baseline(), 65500, 65500)); },
-               fn::kBadFileFormat},
+               fn::kOutOfMemory, "too-large"},
         Broken{"claims_16000_square_truncated",
-               [](const std::string& p) { Put(p, WithClaimedSize(Baseline(), 16000, 16000)); }, fn::kBadFileFormat},
+               [](const std::string& p) { Put(p, WithClaimedSize(Baseline(), 16000, 16000)); }, fn::kBadFileFormat, "truncated"},
         Broken{"progressive_claims_16000_square",
                [](const std::string& p) {
                  Put(p, WithClaimedSize(MakeJpeg(PhotoLike(64, 48), {.progressive = true}), 16000, 16000));
                },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "truncated"},
         Broken{"fractional_sampling", [](const std::string& p) { Put(p, WithFractionalSampling()); },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "unsupported"},
         // Two components of no known colour space: neither grey nor a colour to convert.
         Broken{"two_components", [](const std::string& p) { Put(p, MakeJpeg(Uniform(64, 48, 2, 90))); },
-               fn::kBadFileFormat},
+               fn::kBadFileFormat, "unsupported"},
         Broken{"repeated_progressive_scan", [](const std::string& p) { Put(p, WithRepeatedScan(5000)); },
-               fn::kBadFileFormat},
-        Broken{"truncated_png", [](const std::string& p) { Put(p, Half(PngClaiming(8, 8))); }, fn::kBadFileFormat},
-        Broken{"truncated_gif", [](const std::string& p) { Put(p, HalfOf(".gif")); }, fn::kBadFileFormat},
-        Broken{"truncated_bmp", [](const std::string& p) { Put(p, HalfOf(".bmp")); }, fn::kBadFileFormat},
-        Broken{"png_claims_100000_wide", [](const std::string& p) { Put(p, PngClaiming(100000, 8)); }, fn::kOutOfMemory},
+               fn::kBadFileFormat, "too-large"},
+        Broken{"truncated_png", [](const std::string& p) { Put(p, Half(PngClaiming(8, 8))); }, fn::kBadFileFormat, "corrupt"},
+        Broken{"truncated_gif", [](const std::string& p) { Put(p, HalfOf(".gif")); }, fn::kBadFileFormat, "truncated"},
+        Broken{"truncated_bmp", [](const std::string& p) { Put(p, HalfOf(".bmp")); }, fn::kBadFileFormat, "truncated"},
+        Broken{"png_claims_100000_wide", [](const std::string& p) { Put(p, PngClaiming(100000, 8)); }, fn::kOutOfMemory, "too-large"},
         Broken{"bmp_claims_60000_square", [](const std::string& p) { Put(p, BmpClaiming(60000, 60000)); },
-               fn::kOutOfMemory},
+               fn::kOutOfMemory, "too-large"},
         // A 17 × 0 screen whose first frame reaches 35584 × 49590: its rows would be decoded.
         Broken{"gif_frame_claims_huge",
                [](const std::string& p) {
                  Put(p, {'G', 'I', 'F', '8', '9', 'a', 0x11, 0x10, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0x74, 0x74, 0, 0x8B,
                          0x42, 0x4D, 0, 0});
                },
-               fn::kOutOfMemory},
+               fn::kOutOfMemory, "too-large"},
         Broken{"gif_header_only", [](const std::string& p) { Put(p, {'G', 'I', 'F', '8', '9', 'a', 1, 0}); },
-               fn::kBadFileFormat}),
+               fn::kBadFileFormat, "corrupt"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+
+// A baseline JPEG whose entropy-coded data has a run of one bits in the middle: no Huffman
+// table has a code of all ones, so the decoder meets a bad code there.
+Bytes WithBadHuffmanCode() {
+  Bytes b = MakeJpeg(PhotoLike(64, 48));
+  std::size_t sos = 0;
+  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xDA) sos = i;
+  }
+  EXPECT_NE(sos, 0u);
+  const std::size_t data = sos + 2 + (static_cast<std::size_t>(b[sos + 2]) << 8 | b[sos + 3]);
+  const std::size_t middle = data + (b.size() - data) / 2;
+  for (std::size_t i = 0; i < 16; i += 2) {
+    b[middle + i] = 0xFF;  // a stuffed 0xFF: eight one bits of data
+    b[middle + i + 1] = 0x00;
+  }
+  return b;
+}
+
+// One fault, one reason: a damage that fails the picture under the default rule is worded
+// exactly as the warning that the picture keeps when warnings are let pass, in the table's
+// Chinese, with no library's English text.
+TEST(DamagedPictures, HaveTheSameReasonWhetherTheyFailOrAreKept) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string_view code;
+    std::string reason;
+  } cases[] = {
+      {"cut_baseline", Half(Baseline()), "truncated", "图片数据不完整：JPEG 数据段提前结束"},
+      {"cut_progressive", Half(MakeJpeg(PhotoLike(64, 48), {.progressive = true})), "truncated",
+       "图片数据不完整：JPEG 文件提前结束"},
+      {"bad_huffman_code", WithBadHuffmanCode(), "corrupt", "图片数据已损坏：JPEG 编码数据有误"},
+      {"cut_gif", HalfOf(".gif"), "truncated", "图片数据不完整：GIF 文件提前结束"},
+      {"cut_bmp", HalfOf(".bmp"), "truncated", "图片数据不完整：BMP 文件提前结束"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".jpg");
+    WriteAll(path, c.bytes);
+    imaging::LoadOptions lenient;
+    lenient.failOnWarning = false;
+    for (const bool full : {false, true}) {
+      const auto strict = full ? LoadPicture(path) : LoadStretched(path, 30, 40);
+      const auto kept = LoadStretched(path, full ? 64 : 30, full ? 48 : 40, lenient);
+      ASSERT_FALSE(strict.ok());
+      ASSERT_TRUE(kept.ok()) << kept.failure().description;
+      EXPECT_EQ(strict.failure().description, c.reason);
+      EXPECT_EQ(kept.value().warning.description, c.reason);
+      EXPECT_EQ(strict.failure().code(), c.code);
+      EXPECT_EQ(kept.value().warning.code(), c.code);
+      EXPECT_EQ(strict.failure().number, fn::kBadFileFormat);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace picresize::testing

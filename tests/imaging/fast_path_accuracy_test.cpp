@@ -139,7 +139,7 @@ TEST(FastPathDrawnContent, TheFullScaleDecodeKeepsTheLoadsWarningRule) {
   lenient.failOnWarning = false;
   auto kept = LoadStretched(path, 160, 120, lenient);
   ASSERT_TRUE(kept.ok()) << kept.failure().description;
-  EXPECT_FALSE(kept.value().warning.empty());
+  EXPECT_FALSE(kept.value().warning.none());
   EXPECT_FALSE(LoadStretched(path, 160, 120).ok());
 }
 

@@ -148,7 +148,7 @@ TEST_P(GifKinds, ShowTheFirstFrameAsTheToolkitDid) {
   EXPECT_EQ(got.value().width, expected.width);
   EXPECT_EQ(got.value().height, expected.height);
   EXPECT_EQ(MaxDiff(got.value(), expected), 0);
-  EXPECT_TRUE(got.value().warning.empty());
+  EXPECT_TRUE(got.value().warning.none());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +197,7 @@ TEST(GifCutShort, ShowsAsFarAsItsDataGoesOrFails) {
     EXPECT_EQ(strict.failure().number, failure_number::kBadFileFormat) << cut;
     const auto shown = imaging::DecodeGif(part.data(), part.size(), lenient);
     ASSERT_TRUE(shown.ok()) << cut << ": " << shown.failure().description;
-    EXPECT_FALSE(shown.value().warning.empty()) << cut;
+    EXPECT_FALSE(shown.value().warning.none()) << cut;
     const Picture expected = ShownByTheToolkit(part, "gif");
     if (expected.empty()) continue;
     ++compared;

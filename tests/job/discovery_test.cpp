@@ -256,16 +256,16 @@ class MapFolderService : public FolderService {
   }
   Result<FolderId> Identify(const std::string& path) override {
     auto it = folders_.find(path);
-    if (it == folders_.end()) return Failure(failure_number::kPathNotFound, path);
+    if (it == folders_.end()) return Failure(FailureKind::kPathNotFound, path);
     return it->second.first;
   }
   Result<FolderListing> List(const std::string& path) override {
     auto it = folders_.find(path);
-    if (it == folders_.end()) return Failure(failure_number::kPathNotFound, path);
+    if (it == folders_.end()) return Failure(FailureKind::kPathNotFound, path);
     return it->second.second;
   }
   Status ProbeWrite(const std::string& path) override {
-    if (!Identify(path)) return Failure(failure_number::kPathNotFound, path);
+    if (!Identify(path)) return Failure(FailureKind::kPathNotFound, path);
     return {};
   }
 

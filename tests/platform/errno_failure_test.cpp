@@ -49,15 +49,19 @@ TEST(ErrnoFailure, EachCauseHasItsNumberItsWordsAndItsCode) {
     EXPECT_EQ(f.description, c.words + "/d/x.jpg") << c.error;
     EXPECT_EQ(f.systemError, c.error);
     EXPECT_EQ(ErrnoCode(f.systemError), c.code) << c.error;
+    EXPECT_EQ(f.code(), c.code) << c.error;
   }
 }
 
-// A cause without words of its own still says which one it was.
-TEST(ErrnoFailure, AnyOtherCauseIsAnIoErrorThatKeepsTheSystemsWords) {
+// A cause without words of its own still says which one it was, by its symbolic name, which
+// is the same in every language (the system's own text is English).
+TEST(ErrnoFailure, AnyOtherCauseIsAnIoErrorThatKeepsTheErrnoName) {
   const Failure f = ErrnoFailure(ESTALE, S::kFileToWrite, "/d/x.jpg");
   EXPECT_EQ(f.number, fn::kDeviceIoError);
-  EXPECT_EQ(f.description, std::string("设备 I/O 错误：/d/x.jpg（") + ::strerrordesc_np(ESTALE) + "）");
+  EXPECT_EQ(f.code(), "io-error");
   EXPECT_EQ(ErrnoCode(ESTALE), "io-error");
+  EXPECT_EQ(f.description, "设备 I/O 错误：/d/x.jpg (ESTALE)");
+  EXPECT_EQ(f.Text(Language::kEnglish), "device I/O error: /d/x.jpg (ESTALE)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,24 @@ int CloseStream(std::FILE* stream) {
   return 0;
 }
 
+// The size of the regular file open at `fd` when the next write goes to its end, else -1:
+// only there can a part of a text be taken back.
+off_t EndBeforeWrite(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const bool appends = (::fcntl(fd, F_GETFL) & O_APPEND) != 0;
+  return appends || ::lseek(fd, 0, SEEK_CUR) == st.st_size ? st.st_size : -1;
+}
+
+// A write that failed part-way (a full disk takes what fits) leaves the file as it was,
+// ending with the last whole text, when nothing but that part has been added since.
+void TakeBackPart(int fd, off_t before, std::size_t wanted) {
+  struct stat st {};
+  if (before < 0 || ::fstat(fd, &st) != 0 || st.st_size <= before) return;
+  if (static_cast<std::size_t>(st.st_size - before) >= wanted) return;
+  if (::ftruncate(fd, before) == 0 && (::fcntl(fd, F_GETFL) & O_APPEND) == 0) ::lseek(fd, before, SEEK_SET);
+}
+
 }  // namespace
 
 void TakeClosedStandardDescriptors() {
@@ -40,10 +59,14 @@ void TakeClosedStandardDescriptors() {
 bool ReportStreams::Put(std::FILE* stream, std::string_view text) {
   if (lost_) return false;
   if (text.empty()) return true;
+  // Every earlier text was flushed, so the file ends where this one begins.
+  const off_t before = EndBeforeWrite(::fileno(stream));
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   if (written && std::fflush(stream) == 0) return true;
-  Lose(stream, errno != 0 ? errno : EIO);
+  const int error = errno != 0 ? errno : EIO;
+  TakeBackPart(::fileno(stream), before, text.size());
+  Lose(stream, error);
   return false;
 }
 

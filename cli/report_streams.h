@@ -1,6 +1,8 @@
 // The two streams that picresize-batch reports on, written so that a lost report is known.
 //
-// Each text goes out in one write and is flushed at once. A write that fails (a full disk,
+// Each text goes out in one write and is flushed at once; into a regular file, the part of
+// a text that a failed write left (a full disk takes what fits) is taken back, so the
+// report ends with its last whole line. A write that fails (a full disk,
 // a file over its size limit, a pipe whose reader has gone: EPIPE, since SIGPIPE is
 // ignored; a stream closed before the program started) loses the report: from then on
 // nothing more is written to either stream, since a report with a gap would account for a

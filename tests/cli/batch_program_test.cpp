@@ -512,6 +512,32 @@ TEST_F(BatchProgram, AReportThatCannotBeWrittenStopsTheBatchAndFailsTheRun) {
   }
 }
 
+TEST_F(BatchProgram, AReportCutShortByAFullFileEndsWithItsLastWholeLine) {
+  for (int i = 0; i < 12; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+  // The file-size limit stands for a full disk: the write that crosses it writes what fits.
+  const QString report = root_ + QStringLiteral("/report.jsonl");
+  constexpr rlim_t kLimit = 1000;
+  QProcess process;
+  process.setStandardOutputFile(report);
+  Start(process,
+        {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("8"), QStringLiteral("-H"),
+         QStringLiteral("8"), QStringLiteral("--json"), Src(), Out()},
+        {.fileSizeLimit = kLimit});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1);
+  QFile file(report);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_LT(written.size(), static_cast<qsizetype>(kLimit));
+  EXPECT_TRUE(written.endsWith('\n'));
+  const std::vector<QJsonObject> lines = JsonLines(written);  // each a whole object
+  EXPECT_LT(lines.size(), 12u);
+  EXPECT_FALSE(lines.back().contains("summary"));
+  EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("文件太大：标准输出")));
+}
+
 // Whether the signal's handler is in place: bit signal-1 of the mask /proc shows as SigCgt.
 bool Catches(qint64 pid, int signal) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));

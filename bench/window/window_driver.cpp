@@ -1,13 +1,17 @@
-// window_driver: one batch through the real window, offscreen, for run.sh. Discovers SRC,
+// window_driver: one batch through the real window, offscreen, for run.sh. Discovers SRC
+// with its sub folders (printing the time and the resident bytes a row of the list takes),
 // sets DEST, presses "处理图片" and waits for the summary; prints the time from the press to
 // the summary, the longest gap of the event loop meanwhile (a 5 ms timer's lateness: what
 // a user would feel as a stall) and the summary itself.
 //   window_driver SRC DEST W H JOBS
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -19,6 +23,16 @@
 namespace {
 
 using namespace picresize;
+
+// Resident memory now, from /proc/self/statm.
+double ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 // Records the summary and ends the event loop instead of waiting for a click.
 class SummaryBox : public MessageBox {
@@ -56,10 +70,17 @@ int main(int argc, char* argv[]) {
   window.show();
   window.SetWorkers(static_cast<unsigned>(std::atoi(argv[5])));
 
+  // Sub folders included; ticked before a folder is set, so no discovery runs yet.
+  window.controls().chkSelectSubFolder->setChecked(true);
+  QCoreApplication::processEvents();
+  const double residentBefore = ResidentBytes();
   QElapsedTimer discovery;
   discovery.start();
   window.DetectPictureFiles(QString::fromLocal8Bit(argv[1]));
+  QCoreApplication::processEvents();  // the list laid out and painted
   const double discoveryMs = static_cast<double>(discovery.nsecsElapsed()) / 1e6;
+  const auto rows = static_cast<double>(window.pictureList().list().size());
+  const double bytesPerRow = rows > 0 ? (ResidentBytes() - residentBefore) / rows : 0;
   window.controls().txbSource->setText(QString::fromLocal8Bit(argv[1]));
   window.controls().txbDest->setText(QString::fromLocal8Bit(argv[2]));
   window.controls().txbWidth->setText(QString::fromLocal8Bit(argv[3]));
@@ -91,7 +112,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // The timer's own interval is not a stall.
-  std::printf("discovery_ms=%.1f press_ms=%.1f batch_s=%.3f longest_gap_ms=%.1f summary=%s\n", discoveryMs, pressMs, batchS,
+  std::printf("rows=%.0f discovery_ms=%.1f list_bytes_per_row=%.0f press_ms=%.1f batch_s=%.3f longest_gap_ms=%.1f summary=%s\n",
+              rows, discoveryMs, bytesPerRow, pressMs, batchS,
               std::max<double>(0, static_cast<double>(longestGapNs) / 1e6 - 5),
               box.last.simplified().toStdString().c_str());
   return 0;

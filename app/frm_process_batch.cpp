@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frm_process.h"
+#include "app/run_aside.h"
 #include "app/window_texts.h"
 #include "job/batch_commit.h"
 #include "job/batch_engine.h"
@@ -52,7 +53,17 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   for (std::size_t i = 0; i < list.size(); ++i) paths.push_back(list.at(i).path);
   const std::string dest = QFile::encodeName(controls_.txbDest->text()).toStdString();
   const std::string source = QFile::encodeName(controls_.txbSource->text()).toStdString();
-  if (const auto refusal = job::CheckDestination(services_.folderService, dest, source, paths)) {
+  job::BatchJob batch{std::move(paths), dest, settings.W, settings.H};
+  // The destination's check looks at every listed picture's folder and link, and every
+  // output's name is worked out before the first picture: with 100,000 entries that held the
+  // window for half a second, so it runs aside.
+  const std::optional<job::SettingsRefusal> refusal = RunAside([&] {
+    std::optional<job::SettingsRefusal> r = job::CheckDestination(services_.folderService, dest, source, batch.paths);
+    if (!r) batch.outputs = job::JobOutputPaths(batch);
+    return r;
+  });
+  if (state_.blnStopProcess) return;  // the window was closed meanwhile
+  if (refusal) {
     services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
     return;
   }
@@ -60,7 +71,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   // The engine of the last batch finished long ago (its summary was closed); it goes here,
   // outside its own handlers.
   engine_ = std::make_unique<job::BatchEngine>(
-      job::BatchJob{std::move(paths), dest, settings.W, settings.H}, workers_,
+      std::move(batch), workers_,
       [this](std::size_t index, const job::EntryResult& result) { OnBatchCommit(index, result); },
       [this] { OnBatchFinish(); });
 

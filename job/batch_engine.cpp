@@ -44,12 +44,16 @@ Status SavePicture(const imaging::Picture& pict, const std::string& path, const 
 
 unsigned BatchEngine::DefaultWorkers() { return FitWorkers(ReadProcessShare()); }
 
+std::vector<std::string> JobOutputPaths(const BatchJob& job) {
+  return OutputPaths(job.destination, job.paths,
+                     job.typeExtension ? std::string_view(job.save.picType) : std::string_view());
+}
+
 BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
                          Loader load, Saver save)
-    : job_(std::move(job)),
+    : outputs_(!job.outputs.empty() ? std::move(job.outputs) : JobOutputPaths(job)),
+      job_(std::move(job)),
       order_(HandledIndexes(job_)),
-      outputs_(job::OutputPaths(job_.destination, job_.paths,
-                                job_.typeExtension ? std::string_view(job_.save.picType) : std::string_view())),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
       workers_(workers == 0 ? DefaultWorkers() : workers),
       lead_(2 * static_cast<std::size_t>(workers_)),

@@ -91,6 +91,9 @@ struct BatchJob {
   // The source's EXIF, XMP, IPTC and modification time kept in each output (JPEG saves
   // only); the window keeps none.
   MetadataKeeping metadata = MetadataKeeping::kNone;
+  // Every entry's output path (OutputPaths of destination, paths and the type's extension),
+  // when the caller worked them out already, off its own thread; empty: the engine does.
+  std::vector<std::string> outputs{};
   // An entry whose output is already there, whole (whole_picture.h) and of a size this job
   // could have given it (CouldBeTarget), is not done again: it comes as skipped. The window
   // replaces every output.
@@ -110,6 +113,10 @@ struct EntryResult {
   // The size of the picture written, or of the one found when skipped; 0 × 0 otherwise.
   imaging::PixelSize size{};
 };
+
+// The output path of every entry of `job`: what the engine works out unless the job brings
+// them (BatchJob::outputs). Any thread.
+std::vector<std::string> JobOutputPaths(const BatchJob& job);
 
 // imaging::EncodePicture with `save`'s type and parameters.
 Status SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
@@ -175,9 +182,10 @@ class BatchEngine {
   void CommitAfterStop();
   void JoinWorkers();
 
+  // Before job_: taken from the job as it comes in (BatchJob::outputs), or worked out.
+  const std::vector<std::string> outputs_;
   const BatchJob job_;
   const std::vector<std::size_t> order_;  // the list indexes handled, in list order
-  const std::vector<std::string> outputs_;
   const int canvasWidth_;
   const unsigned workers_;
   const std::size_t lead_;  // how far the workers may run ahead of the commit

@@ -1,6 +1,10 @@
 // "处理图片" with a destination that the batch could not use: the refusal shows with the
 // path, and no batch starts (no entry marked, no control or timer touched, nothing written).
 #include <QImage>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -51,6 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"InsideAFile", "file.jpg/out", "无法打开文件夹："},
                       DestinationCase{"NotWritable", "out", "无法写入文件夹：", true}),
     [](const ::testing::TestParamInfo<DestinationCase>& row) { return std::string(row.param.name); });
+
+// The destination's check of a long list runs aside: the window goes on running its events
+// (timers, repaints) while it works, and the batch starts once it is done. The check here
+// waits for a timer of the window's thread, which could never fire if the check held it.
+TEST_F(WindowTest, TheDestinationCheckLeavesTheWindowRunning) {
+  Tree({QStringLiteral("src/"), QStringLiteral("out/")});
+  QImage image(16, 12, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
+  ChooseSource(In(QStringLiteral("src")));
+  c().txbDest->setText(In(QStringLiteral("out")));
+
+  std::atomic<bool> ticked{false};
+  bool tickedDuringTheCheck = false;
+  QTimer tick;
+  tick.setSingleShot(true);
+  QObject::connect(&tick, &QTimer::timeout, [&] { ticked = true; });
+  folders.OnProbeWrite([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ticked && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    tickedDuringTheCheck = ticked;
+  });
+  tick.start(0);
+  QTest::mouseClick(c().cmdProcess, Qt::LeftButton);
+  folders.OnProbeWrite({});
+  EXPECT_TRUE(tickedDuringTheCheck);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messageBox.shown.empty(); }, 60'000));
+  EXPECT_TRUE(messageBox.shown.back().prompt.contains(QStringLiteral("本次共处理 1 张图片")));
+}
 
 }  // namespace
 }  // namespace picresize::testing

@@ -61,8 +61,12 @@ class FailingFolderService : public FolderService {
     if (auto it = afterList_.find(path); it != afterList_.end()) it->second();
     return listing;
   }
+  // Runs as a folder is probed for writing, on the caller's thread.
+  void OnProbeWrite(std::function<void()> hook) { onProbeWrite_ = std::move(hook); }
+
   Status ProbeWrite(const std::string& path) override {
     probed.push_back(path);
+    if (onProbeWrite_) onProbeWrite_();
     if (auto it = probeFailures_.find(path); it != probeFailures_.end()) return it->second;
     return inner_.ProbeWrite(path);
   }
@@ -76,6 +80,7 @@ class FailingFolderService : public FolderService {
   std::map<std::string, Failure> listFailures_;
   std::map<std::string, Failure> probeFailures_;
   std::map<std::string, std::function<void()>> afterList_;
+  std::function<void()> onProbeWrite_;
 };
 
 }  // namespace picresize::testing

@@ -158,14 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"bits32_v4_alpha", MakeBmp({kW, kH, 32, 3, 108, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Rows(kW, kH, 32, Values(kW * kH, 0xFFFFFFFF))})},
         BmpCase{"bits32_v5_plain_with_alpha_mask", MakeBmp({kW, kH, 32, 0, 124, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Rows(kW, kH, 32, Values(kW * kH, 0xFFFFFFFF))})},
         BmpCase{"os2_bits24", MakeBmp({kW, kH, 24, 0, 12, {}, {}, Rows(kW, kH, 24, Values(kW * kH, 1u << 24))})},
-        // RLE8: runs, an absolute run of odd length (padded), end of line, a jump, end of the
-        // picture.
+        // RLE8: runs, an absolute run of odd length (padded) and of even length, ends of lines,
+        // the end of the picture. Every pixel is written: the toolkit leaves the pixels that a
+        // jump skips uninitialised, so jumps are checked on their own (BmpMended).
         BmpCase{"rle8", MakeBmp({6, 4, 8, 1, 40, kPalette, {},
-                                 {3, 1, 0, 3, 2, 0, 4, 0, 0, 0, 0, 2, 1, 0, 2, 5, 0, 0, 6, 7, 0, 0, 2, 8, 0, 4, 1, 2, 3, 4, 0, 1}})},
+                                 {3, 1, 0, 3, 2, 0, 4, 0, 0, 0, 2, 5, 0, 4, 6, 7, 1, 2, 0, 0, 6, 8, 0, 0,
+                                  0, 4, 1, 2, 3, 4, 2, 9, 0, 1}})},
         BmpCase{"rle8_top_down", MakeBmp({4, -2, 8, 1, 40, kPalette, {}, {4, 3, 0, 0, 2, 6, 2, 7, 0, 1}})},
         BmpCase{"rle8_without_end_code", MakeBmp({4, 2, 8, 1, 40, kPalette, {}, {4, 1, 0, 0, 4, 2}})},
         BmpCase{"rle4", MakeBmp({8, 3, 4, 2, 40, {kPalette.begin(), kPalette.begin() + 12}, {},
-                                 {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0xAB, 0, 0, 0, 2, 2, 0, 3, 0x9A, 3, 0x55, 0, 1}})}),
+                                 {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0xAB, 0, 0, 2, 0x77, 3, 0x9A, 3, 0x55, 0, 1}})}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Where the toolkit's reader went wrong, ours does not: a run past the row's end stops there

@@ -169,19 +169,35 @@ std::uint64_t StretchWorkingBytes(int srcWidth, int srcHeight, int dstWidth, int
   const U64 c = static_cast<U64>(channels);
   // `rowsAtOnce` source rows close at most ceil(rowsAtOnce · dh / sh) + 1 target rows.
   const U64 at = static_cast<U64>(rowsAtOnce);
-  const U64 kept = std::min(dh, (at * dh + sh - 1) / sh + 2);
-  U64 bytes = dw * kept * c * sizeof(float) + AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
-  // The order that AreaStretcher picks by the same costs: vertical first keeps the open target
-  // rows at source width (at most ceil(dh / sh) + 1 of them), horizontal first one source
-  // row summed and the open target rows at target width.
+  U64 bytes = AxisWeightBytes(sw, dw) + AxisWeightBytes(sh, dh);
+  // The order that AreaStretcher picks by the same costs.
   const double perSourceRow = 1.0 + static_cast<double>(dh) / static_cast<double>(sh);
   const double verticalFirst = static_cast<double>(sh * sw) * perSourceRow / 4 + static_cast<double>(dh * (sw + dw));
   const double horizontalFirst = static_cast<double>(sh * (sw + dw)) + static_cast<double>(sh * dw) * perSourceRow / 4;
-  const U64 open = std::min(dh, (dh + sh - 1) / sh + 1);
-  if (verticalFirst <= horizontalFirst) {
-    bytes += open * sw * c * sizeof(std::int32_t);
+  const bool vertical = verticalFirst <= horizontalFirst;
+  if (dh > sh) {
+    // Enlarging, the last source rows are kept instead: the rows that the target rows readable
+    // at once span (those that `rowsAtOnce` source rows close, and one more), each at most two
+    // source rows, and one target row made from them.
+    const U64 kept = std::min(sh, at + 6);
+    bytes += dw * c * sizeof(float);
+    if (vertical) {
+      bytes += kept * sw * c + sw * c * sizeof(std::int32_t);
+    } else {
+      bytes += (1 + kept) * dw * c * sizeof(double);
+    }
   } else {
-    bytes += (1 + open) * dw * c * sizeof(double);  // the current row and the open rows' sums
+    const U64 kept = std::min(dh, (at * dh + sh - 1) / sh + 2);
+    bytes += dw * kept * c * sizeof(float);
+    // Vertical first keeps the open target rows at source width (at most ceil(dh / sh) + 1
+    // of them), horizontal first one source row summed and the open target rows at target
+    // width.
+    const U64 open = std::min(dh, (dh + sh - 1) / sh + 1);
+    if (vertical) {
+      bytes += open * sw * c * sizeof(std::int32_t);
+    } else {
+      bytes += (1 + open) * dw * c * sizeof(double);  // the current row and the open rows' sums
+    }
   }
   // One plane on the vectorised path also keeps its taps padded, as doubles.
   if (c == 1) bytes += 4 * dw + sizeof(double) * (sw + 5 * dw);

@@ -16,6 +16,10 @@
 // Uniform in gives uniform out and the mean survives, because both axes' weights sum to
 // their total. The target is kept whole, or only its last few closed rows, for a caller
 // that takes each row as it closes (the target then never sits in memory as floats).
+// Enlarging (more target rows than source rows), a window or a rounded target keeps the last
+// few source rows instead of the open target rows, and sums each target row from them when
+// it closes or is asked for: one source row can reach thousands of target rows, whose sums
+// would otherwise all be open at once. The sums are the same whole numbers either way.
 // One instance per picture and thread.
 #pragma once
 
@@ -44,7 +48,8 @@ class AreaStretcher {
   // Target rows whose every source row is in, in order from the top.
   int rowsDone() const { return firstOpen_; }
   // Closed target row i as unrounded averages, dstWidth·channels of them; with a window,
-  // only rows rowsDone() - window <= i < rowsDone() are still there.
+  // only rows rowsDone() - window <= i < rowsDone() are still there. Enlarging, the row is
+  // summed when asked for, into a buffer that the next call of row() or AddRow() reuses.
   const float* row(int i) const;
 
   // Without a window, once every row is in: the whole target, dstWidth·dstHeight·channels,
@@ -52,8 +57,17 @@ class AreaStretcher {
   const float* result() const { return out_.get(); }
 
  private:
+  AreaStretcher(AxisWeights xs, AxisWeights ys, int channels, int window, std::uint8_t* rounded);
   void AddRowVerticalFirst(const std::uint8_t* row, int y);
   void AddRowHorizontalFirst(const std::uint8_t* row, int y);
+  // Gathering: keeps source row y, then closes (and rounds) the target rows it completes.
+  void KeepSourceRow(const std::uint8_t* row, int y);
+  // Gathering: target row i from the kept source rows, in out_.
+  const float* GatherRow(int i) const;
+  // One row of vertical sums at source width averaged horizontally into `out`.
+  void Horizontal(const std::int32_t* sums, float* out) const;
+  // One source row summed horizontally: dstWidth·channels whole numbers.
+  void SumHorizontally(const std::uint8_t* row, double* sums) const;
 
   int channels_;
   AxisWeights xs_;
@@ -75,11 +89,22 @@ class AreaStretcher {
   double scale_ = 1.0;  // 1 / (both axes' totals)
   std::vector<std::int32_t> ring_;  // vertical first: the open target rows' sums at source width
   int ringRows_ = 0;
-  std::vector<double> rowSums_;  // horizontal first: the current source row, summed horizontally
-  std::vector<double> sums_;     // horizontal first: the open target rows' sums (whole numbers)
-  std::unique_ptr<float[]> out_;  // the kept target rows (row i in slot i % window_)
+  // Horizontal first: the current source row summed horizontally (gathering: the target
+  // row's sums being made).
+  mutable std::vector<double> rowSums_;
+  // Horizontal first: the open target rows' sums (whole numbers); gathering, the kept source
+  // rows summed horizontally (source row y in slot y % sourceRows_).
+  std::vector<double> sums_;
+  // The kept target rows (row i in slot i % window_); gathering, the one row last asked for.
+  std::unique_ptr<float[]> out_;
   int window_ = 0;
   std::uint8_t* rounded_ = nullptr;
+  bool gather_ = false;
+  int askWindow_ = 0;   // gathering: how many closed rows may still be asked for
+  int sourceRows_ = 0;  // gathering: source rows kept
+  std::vector<std::uint8_t> sourceRing_;  // gathering, vertical first: the kept source rows
+  mutable std::vector<std::int32_t> acc_;  // gathering, vertical first: a target row's sums
+  mutable int cachedRow_ = -1;              // gathering: the target row in out_, if any
   int nextRow_ = 0;
   int firstOpen_ = 0;  // the first target row that later source rows can still touch
 };

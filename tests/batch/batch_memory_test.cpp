@@ -134,7 +134,8 @@ TEST_F(BatchMemory, APictureLargerThanTheBudgetRunsAloneAndIsSaved) {
   EXPECT_EQ(ran.memory.reservations, paths.size());
   EXPECT_EQ(ran.memory.peakSharedBytes, 0u);  // never two at once
   EXPECT_GE(ran.memory.peakBytes, LargestEstimate(paths, 2000, 1500));
-  EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 7);  // the result and the encoder's
+  // The result (3 bytes a pixel) and the JPEG encoder beside it (1 above a megapixel).
+  EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 4);
   EXPECT_EQ(QDir(QString::fromStdString(dest_)).entryList(QDir::Files).size(), static_cast<int>(paths.size()));
 }
 

@@ -208,46 +208,80 @@ INSTANTIATE_TEST_SUITE_P(
         MeasuredRow{"gif", [] { return imaging::EncodeGif(PhotoLike(3000, 2000)).value(); }, 300, 400}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_P(MeasuredLoad, TheEstimateCoversWhatTheLoadAndTheSaveTake) {
-#ifdef PICRESIZE_NO_RSS_MEASURE
-  GTEST_SKIP() << "resident memory is not ours alone under a sanitizer";
-#else
+#ifndef PICRESIZE_NO_RSS_MEASURE
+// How much the resident memory grows while `bytes` are loaded onto w × h and saved as
+// `saveType`, and the estimate that the load reserved. Skips the test where the peak
+// cannot be reset.
+std::uint64_t MeasureLoad(const Bytes& bytes, int w, int h, const std::string& saveType, std::uint64_t& estimate) {
   const testing::TempDir dir;
   const std::string path = dir.file("p.jpg");
-  const std::string out = dir.file("out.jpg");
-  testing::WriteAll(path, GetParam().make());
-  const auto [name, make, w, h] = GetParam();
-  std::uint64_t estimate = 0;
+  const std::string out = dir.file("out" + saveType);
+  testing::WriteAll(path, bytes);
   LoadOptions options;
-  options.saveType = ".jpg";
-  options.reserveMemory = [&](std::uint64_t bytes) {
-    estimate = bytes;
+  options.saveType = saveType;
+  options.reserveMemory = [&](std::uint64_t reserved) {
+    estimate = reserved;
     return true;
   };
   // Once before, so that the code and the libraries' first allocations are in already.
-  {
+  const auto loadAndSave = [&] {
     Result<Picture> pict = LoadStretched(path, w, h, options);
-    ASSERT_TRUE(pict.ok()) << pict.failure().description;
-    ASSERT_TRUE(EncodePicture(pict.value(), out, ".jpg", 80, 24, 6).ok());
-  }
+    EXPECT_TRUE(pict.ok()) << pict.failure().description;
+    if (pict) {
+      EXPECT_TRUE(EncodePicture(pict.value(), out, saveType, 80, 24, 6).ok());
+    }
+  };
+  loadAndSave();
   malloc_trim(0);
   {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-    if (!clear.flush()) GTEST_SKIP() << "cannot reset the resident peak here";
+    if (!clear.flush()) return 0;
   }
   const std::uint64_t before = StatusKiB("VmRSS:");
-  {
-    Result<Picture> pict = LoadStretched(path, w, h, options);
-    ASSERT_TRUE(pict.ok()) << pict.failure().description;
-    ASSERT_TRUE(EncodePicture(pict.value(), out, ".jpg", 80, 24, 6).ok());
-  }
+  loadAndSave();
   const std::uint64_t peak = StatusKiB("VmHWM:");
-  ASSERT_GT(peak, 0u);
-  const std::uint64_t grown = (peak > before ? peak - before : 0) * 1024;
+  EXPECT_GT(peak, 0u);
+  return (peak > before ? peak - before : 0) * 1024;
+}
+#endif
+
+TEST_P(MeasuredLoad, TheEstimateCoversWhatTheLoadAndTheSaveTake) {
+#ifdef PICRESIZE_NO_RSS_MEASURE
+  GTEST_SKIP() << "resident memory is not ours alone under a sanitizer";
+#else
+  const auto [name, make, w, h] = GetParam();
+  std::uint64_t estimate = 0;
+  const std::uint64_t grown = MeasureLoad(make(), w, h, ".jpg", estimate);
+  if (grown == 0) GTEST_SKIP() << "cannot reset the resident peak here";
   EXPECT_GE(estimate, grown) << "grew by " << grown / kMiB << " MiB, estimated " << estimate / kMiB << " MiB";
   // Not so high that a budget would be wasted on it.
   EXPECT_LE(estimate, 2 * grown + 16 * kMiB) << "grew by " << grown / kMiB << " MiB, estimated " << estimate / kMiB << " MiB";
+#endif
+}
+
+// Enlarging a picture of one row to many: a source row reaches every target row, and the
+// stretch once held all of their sums open at once (65500 x 1 to 65500 x 1525 peaked at
+// 2.6 GB). Now the load takes little beyond its result, by way of planes (the JPEG save)
+// and of R, G, B (the PNG save), and the estimate says so.
+TEST(MeasuredLoad, EnlargingOneRowToManyTakesLittleBeyondTheResult) {
+#ifdef PICRESIZE_NO_RSS_MEASURE
+  GTEST_SKIP() << "resident memory is not ours alone under a sanitizer";
+#else
+  constexpr int kW = 16000, kH = 1200;
+  const Bytes thin = MakeJpeg(PhotoLike(kW, 1), {.subsample = false});
+  const Bytes thin420 = MakeJpeg(PhotoLike(kW, 1));
+  for (const auto& [bytes, saveType] : {std::pair{&thin, ".jpg"}, std::pair{&thin420, ".jpg"}, std::pair{&thin, ".png"}}) {
+    std::uint64_t estimate = 0;
+    const std::uint64_t grown = MeasureLoad(*bytes, kW, kH, saveType, estimate);
+    if (grown == 0) GTEST_SKIP() << "cannot reset the resident peak here";
+    // The result as R, G, B (the encoders' planes are half that), its encoder, a little more.
+    const std::uint64_t result = std::uint64_t{kW} * kH * 3;
+    const std::uint64_t encoder = std::string(saveType) == ".png" ? std::uint64_t{kW} * kH * 12 : std::uint64_t{kW} * kH;
+    EXPECT_LE(grown, result + encoder + 24 * kMiB) << saveType << ": grew by " << grown / kMiB << " MiB";
+    EXPECT_GE(estimate, grown) << saveType << ": grew by " << grown / kMiB << " MiB, estimated " << estimate / kMiB;
+    EXPECT_LE(estimate, result + encoder + 32 * kMiB) << saveType << ": estimated " << estimate / kMiB << " MiB";
+  }
 #endif
 }
 

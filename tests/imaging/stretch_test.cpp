@@ -205,7 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{997, 13, 101, 5, 1},      // 12 taps: doubles
                       Case{4001, 2200, 1999, 1, 1},  // sums past 2^31: doubles, 4 taps
                       Case{13, 7, 5, 3, 3},          // interleaved samples
-                      Case{1000, 4, 10, 40, 1}));    // horizontal pass first
+                      Case{1000, 4, 10, 40, 1},      // horizontal pass first
+                      // Enlarging, each target row summed from the kept source rows: one
+                      // source row into many target rows (horizontal pass first), slightly
+                      // taller (vertical first), interleaved too.
+                      Case{64, 1, 70, 1525, 1},
+                      Case{3000, 2, 90, 301, 1},
+                      Case{7, 5, 11, 23, 3},
+                      Case{5, 1, 9, 40, 3},
+                      Case{10, 100, 100, 101, 1},    // slightly taller: vertical pass first
+                      Case{6, 20, 40, 23, 3}));
 
 // The colour rows and the rounding, as the CPU runs them, against the plain loops.
 TEST(ColourRows, TheVectorisedRowsGiveThePlainLoopsNumbers) {

@@ -138,11 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TargetEstimate, CountsThePictureAtItsOwnSizeNotTheBox) {
-  // A strip kept in its proportions makes a result of 2000 × 1 pixels; stretched to the box
-  // it would be 2000 × 2000, and its estimate counts those.
+  // A strip kept in its proportions makes a result of 3000 × 2 pixels; stretched to the box
+  // it would be 3000 × 3000, and its estimate counts those (a box large enough that its
+  // result, not the estimate's fixed overhead, is what counts).
   const Bytes jpeg = MakeJpeg(PhotoLike(4000, 2));
-  const auto exact = imaging::EstimateMemory(jpeg.data(), jpeg.size(), jpeg.size(), 2000, 2000, ".png");
-  const auto kept = imaging::EstimateMemory(jpeg.data(), jpeg.size(), jpeg.size(), 2000, 2000, ".png", kKeep);
+  const auto exact = imaging::EstimateMemory(jpeg.data(), jpeg.size(), jpeg.size(), 3000, 3000, ".png");
+  const auto kept = imaging::EstimateMemory(jpeg.data(), jpeg.size(), jpeg.size(), 3000, 3000, ".png", kKeep);
   ASSERT_TRUE(exact && kept);
   EXPECT_LT(kept->stretchBytes * 4, exact->stretchBytes);
   EXPECT_LT(kept->encodeBytes * 2, exact->encodeBytes);

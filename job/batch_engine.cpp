@@ -57,6 +57,7 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
       canvasWidth_(imaging::CanvasWidth(job_.W)),
       workers_(workers == 0 ? DefaultWorkers() : workers),
       lead_(2 * static_cast<std::size_t>(workers_)),
+      ceiling_(job_.memoryCeiling != 0 ? job_.memoryCeiling : FitMemoryCeiling(ReadProcessShare())),
       onCommit_(std::move(onCommit)),
       onFinish_(std::move(onFinish)),
       load_(std::move(load)),
@@ -234,7 +235,10 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   // Held until the picture is saved: the estimate counts the save as well. Alone, the
   // caller holds the whole budget already.
   MemoryBudget::Reservation memory;
+  bool aboveCeiling = false;
   options.reserveMemory = [&](std::uint64_t bytes) {
+    aboveCeiling = bytes > ceiling_;
+    if (aboveCeiling) return false;
     if (alone) return !Abandoned();
     memory = memory_.Reserve(bytes);
     return memory.held();
@@ -243,6 +247,10 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   // A stop that came during the load: the picture is not saved, so that closing the window
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
+  if (aboveCeiling) {
+    reason = "图片太大：内存不足";
+    return Outcome::kFailed;
+  }
   if (!pict) {
     reason = pict.failure();
     outOfMemory = imaging::RanOutOfMemory(pict.failure());

@@ -21,7 +21,8 @@
 // it reserves the picture's estimated peak memory (its decode, stretch and save) from the
 // batch's memory budget, and waits while that is taken: all workers together stay within
 // the budget, and a picture that alone needs more runs alone. A picture that fails for want
-// of memory while other workers run is tried once more alone before it is called failed.
+// of memory while other workers run is tried once more alone before it is called failed;
+// one that needs more than the memory ceiling (what a cgroup limit leaves) fails at once.
 //
 // Stop() hands out no further entry and gives up the pictures in flight: a load or a JPEG
 // encode stops at its next check (every few rows, scans or reads of the file), and nothing
@@ -86,6 +87,9 @@ struct BatchJob {
   std::vector<std::size_t> share{};
   // The memory that all workers together may reserve for their pictures (memory_budget.h).
   std::uint64_t memoryBudget = 0;  // 0: the default for the batch's workers (job/machine_fit.h)
+  // The most that one picture may reserve even alone; a picture that needs more fails
+  // ("图片太大：内存不足"). 0: what the process's cgroup leaves (FitMemoryCeiling).
+  std::uint64_t memoryCeiling = 0;
   // How W × H becomes each picture's own size (target_size.h); the window's is exact.
   imaging::TargetPolicy target{};
   // The source's EXIF, XMP, IPTC and modification time kept in each output (JPEG saves
@@ -189,6 +193,7 @@ class BatchEngine {
   const int canvasWidth_;
   const unsigned workers_;
   const std::size_t lead_;  // how far the workers may run ahead of the commit
+  const std::uint64_t ceiling_;  // the most that one picture may reserve
   CommitHandler onCommit_;
   FinishHandler onFinish_;
   const Loader load_;

@@ -1,6 +1,7 @@
 #include "job/machine_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace picresize::job {
@@ -45,6 +46,11 @@ std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers) {
     budget = std::min(budget, *room > reserves ? *room - reserves : 0);
   }
   return std::max(budget, kFloorBytes);
+}
+
+std::uint64_t FitMemoryCeiling(const ProcessShare& share) {
+  if (!share.cgroup.memoryBytes) return UINT64_MAX;
+  return *share.cgroup.memoryBytes > share.residentBytes ? *share.cgroup.memoryBytes - share.residentBytes : 0;
 }
 
 }  // namespace picresize::job

@@ -49,4 +49,11 @@ unsigned FitWorkers(const ProcessShare& share);
 // The default memory budget for `workers` workers, in bytes.
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers);
 
+// The most that one picture may reserve even alone: under a cgroup memory.max, that limit
+// less the resident memory at the start, since a picture that needs more would have the
+// kernel end the whole process (a cgroup's limit is enforced by its OOM killer, not by a
+// failed allocation); it fails instead. Without a cgroup limit, no ceiling (UINT64_MAX):
+// RLIMIT_AS and the system's memory fail allocations, which a picture survives.
+std::uint64_t FitMemoryCeiling(const ProcessShare& share);
+
 }  // namespace picresize::job

@@ -7,6 +7,8 @@
 #   png   15 fully transparent 8192 x 8192 PNGs named .jpg (Qt decodes each whole);
 #   prog  3 progressive 4:4:4 JPEGs of 16384 x 16384 (libjpeg keeps all their coefficients);
 #   big   6 ordinary 12 MP photographs (bench/common/make-photos.sh) to a 10000 x 10000 target;
+#   thin  a 65500 x 1 JPEG, 4:2:0 and 4:4:4, each hard-linked 3 times, stretched to
+#         65500 x 1525 (one source row reaches every target row);
 # then runs the headless batch driver (bench/batch/batch_driver.cpp) on each, with one worker
 # per core and with one worker, and prints each run's peak resident memory (/usr/bin/time
 # -f %M), its time and the budget it ran under. The goal: peak <= budget + 150 MB.
@@ -46,6 +48,17 @@ if [ ! -s "$work/prog/3.jpg" ]; then
   rm -f "$work"/xy.v "$work"/xyz.v "$work"/xyz8.v
   for i in 1 2 3; do ln -f "$work/prog.jpg" "$work/prog/$i.jpg"; done
 fi
+# thin: one row of detail, 65500 pixels wide, subsampled and not.
+if [ ! -s "$work/thin/444-3.jpg" ]; then
+  rm -rf "$work/thin" && mkdir -p "$work/thin"
+  vips xyz "$work/t.v" 65500 1
+  vips bandjoin_const "$work/t.v" "$work/t3.v" 7
+  vips cast "$work/t3.v" "$work/t8.v" uchar --shift
+  vips jpegsave "$work/t8.v" "$work/thin420.jpg" --Q 80 --subsample-mode on
+  vips jpegsave "$work/t8.v" "$work/thin444.jpg" --Q 90 --subsample-mode off
+  rm -f "$work"/t.v "$work"/t3.v "$work"/t8.v
+  for i in 1 2 3; do ln -f "$work/thin420.jpg" "$work/thin/420-$i.jpg"; ln -f "$work/thin444.jpg" "$work/thin/444-$i.jpg"; done
+fi
 "$root/bench/common/make-photos.sh" "$work/photos" 6
 rm -rf "$work/big" && mkdir -p "$work/big" && ln -f "$work"/photos/12mp/*.jpg "$work/big/"
 
@@ -78,6 +91,7 @@ for workers in 0 1; do
   run png 300 400 "$workers"
   run prog 300 400 "$workers"
   run big 10000 10000 "$workers"
+  run thin 65500 1525 "$workers"
 done
 rm -rf "$out"
 echo "MB = 10^6 bytes; $cores cores; the goal: over_MB (peak - budget) <= 150 for every run" | tee -a "$results"

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -137,6 +138,34 @@ TEST_F(BatchMemory, APictureLargerThanTheBudgetRunsAloneAndIsSaved) {
   // The result (3 bytes a pixel) and the JPEG encoder beside it (1 above a megapixel).
   EXPECT_GE(ran.memory.peakBytes, std::uint64_t{2000} * 1500 * 4);
   EXPECT_EQ(QDir(QString::fromStdString(dest_)).entryList(QDir::Files).size(), static_cast<int>(paths.size()));
+}
+
+// Under a cgroup limit a picture that needs more than the process may have would have the
+// kernel end the whole batch: it fails alone instead, and the others go on.
+TEST_F(BatchMemory, APictureAboveTheMemoryCeilingFailsAndTheRestGoOn) {
+  std::vector<std::string> paths = Pictures(4, 300);
+  // A PNG that Qt decodes whole: its estimate is well above the small ones'.
+  const std::string large = tmp_.path().toStdString() + "/large.jpg";
+  QImage image(3000, 3000, QImage::Format_ARGB32);
+  image.fill(QColor(10, 20, 30, 128));
+  ASSERT_TRUE(image.save(QString::fromStdString(large), "PNG"));
+  paths.insert(paths.begin() + 2, large);
+  constexpr double kW = 300;
+  constexpr int kH = 400;
+  const std::vector<std::string> smallOnes{paths[0], paths[1], paths[3], paths[4]};
+  const std::uint64_t small = LargestEstimate(smallOnes, kW, kH);
+  const std::uint64_t big = LargestEstimate({large}, kW, kH);
+  ASSERT_LT(small, big);
+  BatchJob job{paths, dest_, kW, kH};
+  job.memoryCeiling = (small + big) / 2;
+  const Ran ran = Run(std::move(job), 3);
+  std::vector<bool> expected(paths.size(), true);
+  expected[2] = false;
+  EXPECT_EQ(ran.ok, expected);
+  EXPECT_EQ(ran.reasons[2], "图片太大：内存不足");
+  EXPECT_EQ(ran.memory.reservations, paths.size() - 1);  // it never reserved
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dest_ + "/large.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dest_ + "/p2.jpg")));
 }
 
 TEST_F(BatchMemory, AStopEndsTheWorkersWaitsForMemory) {

@@ -96,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 1, 264'400'000 - 128 * kMiB}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(MachineFit, OnlyACgroupLimitSetsACeilingForOnePicture) {
+  ProcessShare s = Machine();
+  EXPECT_EQ(FitMemoryCeiling(s), UINT64_MAX);
+  UlimitV(s);  // RLIMIT_AS fails allocations, which a picture survives
+  EXPECT_EQ(FitMemoryCeiling(s), UINT64_MAX);
+  s.cgroup.memoryBytes = kGiB;
+  EXPECT_EQ(FitMemoryCeiling(s), kGiB - 30'000'000);  // less the resident memory
+  s.cgroup.memoryBytes = 1'000'000;
+  EXPECT_EQ(FitMemoryCeiling(s), 0u);
+}
+
 TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {
   ProcessShare s = Machine();
   s.affinityCpus = 0;

@@ -248,7 +248,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   // writes nothing more than what is already being written.
   if (Abandoned()) return Outcome::kPending;
   if (aboveCeiling) {
-    reason = "图片太大：内存不足";
+    reason = Failure(FailureKind::kPictureOutOfMemory);
     return Outcome::kFailed;
   }
   if (!pict) {

@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 #include <csignal>
+#include <optional>
 
+#include "app/display_guard.h"
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
@@ -23,7 +25,13 @@ int main(int argc, char* argv[]) {
   const picresize::Status blocked = stopSignals.Block({SIGTERM, SIGHUP});
   // A save over RLIMIT_FSIZE then fails that picture alone, with EFBIG.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Nowhere to show the window: one line and status 1, not Qt's abort.
+  if (!picresize::app::MayShowWindow(picresize::app::CurrentDisplayEnvironment())) {
+    picresize::app::EndWithoutDisplay();
+  }
+  std::optional<picresize::app::DisplayGuard> guard(std::in_place);
   QApplication application(argc, argv);
+  guard.reset();
   if (!blocked) {
     // The window still works; the two signals then end it as they would any program.
     qWarning().noquote() << QString::fromStdString(blocked.failure().description);

@@ -14,8 +14,27 @@
 namespace picresize::cli {
 namespace {
 
-// The save types that SavePic's table knows, in its order.
-constexpr std::array<const char*, 5> kSaveTypes = {".jpg", ".png", ".gif", ".tiff", ".bmp"};
+// The names --type takes, any letter case, with or without the dot, and the save type of
+// SavePic's table each stands for.
+struct TypeName {
+  const char* name;
+  const char* saveType;
+};
+constexpr std::array<TypeName, 7> kTypeNames = {{{"jpg", ".jpg"},
+                                                 {"jpeg", ".jpg"},
+                                                 {"png", ".png"},
+                                                 {"gif", ".gif"},
+                                                 {"tif", ".tiff"},
+                                                 {"tiff", ".tiff"},
+                                                 {"bmp", ".bmp"}}};
+
+std::optional<std::string> SaveTypeOf(const QString& text) {
+  const QString name = (text.startsWith(u'.') ? text.mid(1) : text).toLower();
+  for (const TypeName& t : kTypeNames) {
+    if (name == QLatin1String(t.name)) return std::string(t.saveType);
+  }
+  return std::nullopt;
+}
 constexpr std::array<int, 5> kTiffDepths = {1, 4, 8, 24, 32};
 constexpr std::array<int, 5> kTiffCompressions = {2, 3, 4, 5, 6};
 
@@ -108,7 +127,8 @@ QString HelpText() {
       "  -r, --recursive             包含子文件夹\n"
       "  -j, --jobs=N                同时处理 N 张图片（默认每个可用的处理器一张）\n"
       "      --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp；\n"
-      "                                不是 .jpg 时，输出文件换用该类型的扩展名\n"
+      "                                不是 .jpg 时，输出文件换用该类型的扩展名；不分\n"
+      "                                大小写，点可省略，jpeg 即 .jpg，tif 即 .tiff\n"
       "      --keep-aspect           保持每张图片（按方向转正后）的比例：取放得进\n"
       "                                宽度 × 高度的最大尺寸，每边至少 1 像素\n"
       "      --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×\n"
@@ -121,7 +141,8 @@ QString HelpText() {
       "      --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32\n"
       "      --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，\n"
       "                                6 不压缩（默认）\n"
-      "      --list=文件             从文件读取图片路径，每行一个；“-”表示标准输入\n"
+      "      --list=文件             从文件读取图片路径，每行一个（行尾可为 CR LF）；\n"
+      "                                “-”表示标准输入\n"
       "  -0, --null                  列表中的路径以 NUL 结尾（如 find -print0 的输出）\n"
       "      --shard=K/N             把列表分成 N 份，只处理第 K 份：第 K、K+N、K+2N…\n"
       "                                张；输出文件名按整个列表确定\n"
@@ -222,15 +243,13 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
     options.jobs = static_cast<unsigned>(*n);
   }
   if (parser.isSet(type)) {
-    QString text = parser.values(type).constLast();
-    if (!text.startsWith(u'.')) text.prepend(u'.');
-    bool known = false;
-    for (const char* t : kSaveTypes) known = known || text == QLatin1String(t);
-    if (!known) {
-      return UsageError(QStringLiteral("不支持的保存类型：") + Quoted(parser.values(type).constLast()) +
-                        QStringLiteral("（可用的类型：.jpg、.png、.gif、.tiff、.bmp）"));
+    const QString text = parser.values(type).constLast();
+    const std::optional<std::string> saveType = SaveTypeOf(text);
+    if (!saveType) {
+      return UsageError(QStringLiteral("不支持的保存类型：") + Quoted(text) +
+                        QStringLiteral("（可用的类型：.jpg、.png、.gif、.tiff、.bmp，也可写作 jpeg、tif，不分大小写）"));
     }
-    options.save.picType = text.toStdString();
+    options.save.picType = *saveType;
   }
   if (parser.isSet(quality)) {
     const QString text = parser.values(quality).constLast();

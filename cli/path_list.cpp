@@ -39,7 +39,8 @@ std::vector<std::string> SplitPathList(std::string_view data, char separator) {
   std::vector<std::string> paths;
   while (!data.empty()) {
     const std::size_t end = data.find(separator);
-    const std::string_view item = data.substr(0, end);
+    std::string_view item = data.substr(0, end);
+    if (separator == '\n' && !item.empty() && item.back() == '\r') item.remove_suffix(1);
     if (!item.empty()) paths.emplace_back(item);
     if (end == std::string_view::npos) break;
     data.remove_prefix(end + 1);

@@ -1,9 +1,11 @@
 // The pictures of a batch read from a list instead of a folder.
 //
 // One path a line, or paths ending in NUL (as `find -print0` writes them). Paths are kept
-// as raw bytes; empty entries (a blank line, the final separator) are skipped, and nothing
-// else is trimmed, since a blank or a carriage return may be part of a real name. Any
-// thread.
+// as raw bytes; empty entries (a blank line, the final separator) are skipped. A line may
+// end in CR LF, as a list made on Windows does: the carriage return before the line feed
+// (or at the end of the data) is the line's end, not part of the name. Nothing else is
+// trimmed, since a blank may be part of a real name; a name that ends in a carriage return
+// goes in a NUL-separated list. Any thread.
 #pragma once
 
 #include <string>

@@ -284,6 +284,34 @@ TEST_F(BatchProgram, AnotherTypeTakesItsExtensionAndNumbersCollisionsOnTheNewNam
   EXPECT_EQ(lines[1].value("output").toString(), Out() + QStringLiteral("/c (2).png"));
 }
 
+// A list made on Windows (CR LF line ends) names its pictures without the carriage returns;
+// the type's usual aliases in any case save as the table's type under its extension, and
+// the JPEG type's aliases keep the picture's own name.
+TEST_F(BatchProgram, ACrLfListAndTheTypesAliasesWork) {
+  const QString a = Jpeg(QStringLiteral("one/a.jpg"));
+  const QString b = Jpeg(QStringLiteral("two/b.Jpg"));
+  const QByteArray list = (a + QStringLiteral("\r\n") + b + QStringLiteral("\r\n")).toUtf8();
+  const struct {
+    const char* type;
+    QStringList names;
+  } rows[] = {
+      {nullptr, {QStringLiteral("a.jpg"), QStringLiteral("b.Jpg")}},
+      {"JPEG", {QStringLiteral("a.jpg"), QStringLiteral("b.Jpg")}},
+      {".JPG", {QStringLiteral("a.jpg"), QStringLiteral("b.Jpg")}},
+      {"tif", {QStringLiteral("a.tiff"), QStringLiteral("b.tiff")}},
+      {".PNG", {QStringLiteral("a.png"), QStringLiteral("b.png")}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type ? row.type : "no type");
+    for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    QStringList args{QStringLiteral("--list"), QStringLiteral("-"), Out()};
+    if (row.type) args = QStringList{QStringLiteral("--type"), QString::fromLatin1(row.type)} + args;
+    const Ran ran = Run(args, list);
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(OutNames(), row.names);
+  }
+}
+
 TEST_F(BatchProgram, ANulListOnStandardInputKeepsOddNamesWhole) {
   const QString newline = Jpeg(QStringLiteral("new\nline.jpg"));
   Jpeg(QStringLiteral("plain.jpg"));

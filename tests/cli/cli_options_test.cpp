@@ -88,6 +88,26 @@ TEST(CliOptions, GoodLinesGiveTheirOptions) {
   }
 }
 
+// --type takes the usual names in any letter case, with or without the dot; the save type
+// they stand for keeps the table's extension (.tiff for tif).
+TEST(CliOptions, TheTypeTakesAnyCaseAndTheUsualAliases) {
+  const struct {
+    const char* type;
+    const char* saveType;
+  } cases[] = {
+      {"jpg", ".jpg"},   {".jpg", ".jpg"},   {"JPG", ".jpg"},   {".JPG", ".jpg"},  {"jpeg", ".jpg"},
+      {".JPEG", ".jpg"}, {"Jpeg", ".jpg"},   {"png", ".png"},   {"PNG", ".png"},   {".PNG", ".png"},
+      {"gif", ".gif"},   {".Gif", ".gif"},   {"tif", ".tiff"},  {".TIF", ".tiff"}, {"tiff", ".tiff"},
+      {".TIFF", ".tiff"}, {"bmp", ".bmp"},   {".BMP", ".bmp"},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine parsed = Parse({"--type", c.type, "src", "out"});
+    const auto* options = std::get_if<CliOptions>(&parsed);
+    ASSERT_NE(options, nullptr) << c.type << ": " << std::get<CliExit>(parsed).err.toStdString();
+    EXPECT_EQ(options->save.picType, c.saveType) << c.type;
+  }
+}
+
 struct BadLine {
   Args args;
   const char* message;  // the start of what standard error says after the program's name
@@ -107,9 +127,10 @@ TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
       {{"-j", "0", "src", "out"}, "--jobs 的值无效：“0”"},
       {{"-j", "two", "src", "out"}, "--jobs 的值无效：“two”"},
       {{"-j", "-1", "src", "out"}, "--jobs 的值无效：“-1”"},
-      {{"--type", ".jpeg", "src", "out"}, "不支持的保存类型：“.jpeg”"},
-      {{"--type", ".JPG", "src", "out"}, "不支持的保存类型：“.JPG”"},
-      {{"--type", "tif", "src", "out"}, "不支持的保存类型：“tif”"},
+      {{"--type", ".webp", "src", "out"}, "不支持的保存类型：“.webp”"},
+      {{"--type", "..png", "src", "out"}, "不支持的保存类型：“..png”"},
+      {{"--type", "jp g", "src", "out"}, "不支持的保存类型：“jp g”"},
+      {{"--type", "", "src", "out"}, "不支持的保存类型：“”"},
       {{"--quality", "101", "src", "out"}, "--quality 的值无效：“101”"},
       {{"--quality", "8O", "src", "out"}, "--quality 的值无效：“8O”"},
       {{"--tiff-depth", "16", "src", "out"}, "--tiff-depth 的值无效：“16”"},

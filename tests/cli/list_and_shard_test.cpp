@@ -30,8 +30,15 @@ TEST(SplitPathList, KeepsNamesExactlyAndSkipsEmptyEntries) {
       {"a.jpg", '\n', {"a.jpg"}},
       {"a.jpg\nb c.jpg\n", '\n', {"a.jpg", "b c.jpg"}},
       {"a.jpg\n\n\nb.jpg", '\n', {"a.jpg", "b.jpg"}},
-      // Blanks and a carriage return may be part of a name: nothing is trimmed.
-      {" a.jpg \r\nb.jpg", '\n', {" a.jpg \r", "b.jpg"}},
+      // Blanks may be part of a name: they are kept.
+      {" a.jpg \nb.jpg ", '\n', {" a.jpg ", "b.jpg "}},
+      // CR LF line ends, as a list made on Windows has them, end the line, the last one too.
+      {"one/a.jpg\r\ntwo/b c.jpg\r\n", '\n', {"one/a.jpg", "two/b c.jpg"}},
+      {"a.jpg\r\n\r\nb.jpg\r", '\n', {"a.jpg", "b.jpg"}},
+      // Only the one right before the line feed: one inside a name stays.
+      {"a\rb.jpg\r\r\n", '\n', {"a\rb.jpg\r"}},
+      // A NUL-separated list keeps every byte, a name's final carriage return too.
+      {std::string("a.jpg\r\0", 7), '\0', {"a.jpg\r"}},
       {"caf\xE9.jpg\n", '\n', {"caf\xE9.jpg"}},
       {std::string("a.jpg\0new\nline.jpg\0", 20), '\0', {"a.jpg", "new\nline.jpg"}},
       {std::string("\0\0x.jpg", 7), '\0', {"x.jpg"}},

@@ -83,18 +83,31 @@ UniqueFd CreateNamed(const std::string& folder, std::string& name) {
   return UniqueFd();
 }
 
+// What has `path` now: nothing (`exists` false), or an earlier file that may be replaced,
+// its status in `earlier`; a folder or a read-only file there fails.
+Status CheckEarlier(const std::string& path, struct stat& earlier, bool& exists) {
+  exists = ::stat(path.c_str(), &earlier) == 0;
+  if (!exists && errno != ENOENT) return FromErrno(errno, true, path);
+  if (exists && S_ISDIR(earlier.st_mode)) return FromErrno(EISDIR, true, path);
+  if (exists && !MayWrite(earlier)) return ReadOnlyOutput(path);
+  return {};
+}
+
+// Closes the unnamed file just linked in as `path`. Some file systems report a full disk
+// only when the file is closed: then the name goes again.
+Status CloseLinked(UniqueFd& fd, const std::string& path) {
+  if (::close(fd.release()) == 0) return {};
+  const int closeError = errno;
+  ::unlink(path.c_str());
+  return FromErrno(closeError, true, path);
+}
+
 }  // namespace
 
 Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                            AtomicWriteOptions options) {
   if (path.empty() || path.back() == '/') return FromErrno(ENOENT, true, path);
   const std::string folder = FolderOf(path);
-
-  struct stat earlier {};
-  const bool exists = ::stat(path.c_str(), &earlier) == 0;
-  if (!exists && errno != ENOENT) return FromErrno(errno, true, path);
-  if (exists && S_ISDIR(earlier.st_mode)) return FromErrno(EISDIR, true, path);
-  if (exists && !MayWrite(earlier)) return ReadOnlyOutput(path);
 
   std::string temp;  // empty while the file has no name
   UniqueFd fd;
@@ -103,7 +116,15 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
     // EISDIR or EOPNOTSUPP: no unnamed files on this kernel or file system.
     if (!fd.valid() && errno != EOPNOTSUPP && errno != EISDIR) return FromErrno(errno, true, path);
   }
-  if (!fd.valid()) {
+  // An unnamed file is linked in under its name first, and only when that name is taken is
+  // the earlier file looked at: a look-up of a name not yet there takes the folder's lock
+  // as the link does, and with many small pictures on many workers those two turns at the
+  // one lock were most of their waiting. A named temporary needs to know first.
+  const bool linkFirst = fd.valid();
+  struct stat earlier {};
+  bool exists = false;
+  if (!linkFirst) {
+    if (const Status replaceable = CheckEarlier(path, earlier, exists); !replaceable) return replaceable;
     fd = CreateNamed(folder, temp);
     if (!fd.valid()) return FromErrno(errno, true, path);
   }
@@ -114,6 +135,12 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
 
   int error = 0;
   if (!WriteAll(fd.get(), bytes.data(), bytes.size(), error)) return fail(error);
+  if (kSyncBeforeRename && ::fsync(fd.get()) != 0) return fail(errno);
+  if (linkFirst) {
+    if (LinkUnnamed(fd.get(), path)) return CloseLinked(fd, path);
+    if (errno != EEXIST) return fail(errno);
+    if (const Status replaceable = CheckEarlier(path, earlier, exists); !replaceable) return replaceable;
+  }
   if (exists) {
     // Only root may give a file away; anyone else's replacement is theirs, as with any
     // editor that saves by renaming.
@@ -124,42 +151,32 @@ Status WriteFileAtomically(const std::string& path, const std::vector<std::uint8
     const mode_t kept = earlier.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
     if (::fchmod(fd.get(), kept) != 0) return fail(errno);
   }
-  if (kSyncBeforeRename && ::fsync(fd.get()) != 0) return fail(errno);
 
-  bool linkedAsFinal = false;
   if (temp.empty()) {
-    // Nothing to replace: the file takes its final name at once.
-    if (!exists && LinkUnnamed(fd.get(), path)) {
-      linkedAsFinal = true;
-    } else if (!exists && errno != EEXIST) {
-      return fail(errno);
-    } else {
-      // A name for the rename over the earlier file. A kill between this link and the
-      // rename leaves it behind, as it would a named temporary: locked before it has the
-      // name, so a later run removes it once this process has gone, and not before.
-      LockTemporary(fd.get());
-      for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
-        std::string name = folder + "/" + TemporaryName();
-        if (LinkUnnamed(fd.get(), name)) {
-          temp = std::move(name);
-        } else if (errno != EEXIST) {
-          return fail(errno);
-        }
+    // The name was taken a moment ago; if it is free again, the file takes it at once.
+    if (!exists && LinkUnnamed(fd.get(), path)) return CloseLinked(fd, path);
+    if (!exists && errno != EEXIST) return fail(errno);
+    // A name for the rename over the earlier file. A kill between this link and the
+    // rename leaves it behind, as it would a named temporary: locked before it has the
+    // name, so a later run removes it once this process has gone, and not before.
+    LockTemporary(fd.get());
+    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+      std::string name = folder + "/" + TemporaryName();
+      if (LinkUnnamed(fd.get(), name)) {
+        temp = std::move(name);
+      } else if (errno != EEXIST) {
+        return fail(errno);
       }
-      if (temp.empty()) return fail(EEXIST);
     }
+    if (temp.empty()) return fail(EEXIST);
   }
   // The lock lives as long as any descriptor of the file: this one keeps it over the
   // rename, so the name is never unlocked while it is a temporary's.
-  const UniqueFd lockKeeper(temp.empty() ? -1 : ::dup(fd.get()));
+  const UniqueFd lockKeeper(::dup(fd.get()));
   // Some file systems report a full disk only when the file is closed (NFS and FUSE flush
   // at every close, so the descriptor kept above hides nothing).
-  if (::close(fd.release()) != 0) {
-    const int closeError = errno;
-    if (linkedAsFinal) ::unlink(path.c_str());
-    return fail(closeError);
-  }
-  if (!linkedAsFinal && ::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+  if (::close(fd.release()) != 0) return fail(errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
   return {};
 }
 

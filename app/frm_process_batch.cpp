@@ -109,7 +109,7 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
   // before they left, so that every picture written shows its mark; an entry given up on
   // the way keeps its text, as one never started does.
   if (result.stopped || index >= pictureList_.list().size()) return;
-  const QString shown = pictureList_.list().at(index).text;
+  const QString shown = pictureList_.list().at(index).text();
   pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok),
                        QString::fromStdString(result.reason.description));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.

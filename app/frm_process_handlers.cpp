@@ -1,4 +1,5 @@
 // FrmProcess: the handlers of the controls and the window operations they use.
+#include <utility>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -53,7 +54,7 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
     controls_.txbSource->setText(pictureList_.list().folder());
     return;
   }
-  pictureList_.SetPaths(found.value().pictures, fld);
+  pictureList_.SetPaths(std::move(found.value().pictures), fld);
   constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   state_.intPictureCount =
       static_cast<std::int32_t>(std::min(pictureList_.list().size(), kMaxCount));

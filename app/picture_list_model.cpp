@@ -1,5 +1,6 @@
 #include "app/picture_list_model.h"
 
+#include <utility>
 #include <QTextDocument>
 #include <limits>
 
@@ -16,7 +17,7 @@ int ClampRow(std::size_t n) {
 // like markup as rich text, so such a tip is escaped into markup that shows it as written
 // (a file may well be named "<b>.jpg").
 QString ToolTip(const job::PictureEntry& entry) {
-  QString tip = entry.text;
+  QString tip = entry.text();
   if (!entry.reason.isEmpty()) tip += QLatin1Char('\n') + entry.reason;
   if (!Qt::mightBeRichText(tip)) return tip;
   return QStringLiteral("<p style=\"white-space:pre\">") +
@@ -34,7 +35,7 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0) return {};
   if (static_cast<std::size_t>(index.row()) >= list_.size()) return {};
   const job::PictureEntry& entry = list_.at(static_cast<std::size_t>(index.row()));
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entry.text;
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entry.text();
   if (role == Qt::ToolTipRole) return ToolTip(entry);
   if (role == kPlainLineRole) return entry.path.empty();
   // What a screen reader says after the entry: the same reason, for those who cannot hover.
@@ -54,9 +55,9 @@ void PictureListModel::AddItem(const QString& text) {
   endInsertRows();
 }
 
-void PictureListModel::SetPaths(const std::vector<std::string>& paths, const QString& folder) {
+void PictureListModel::SetPaths(std::vector<std::string> paths, const QString& folder) {
   beginResetModel();
-  list_.SetPaths(paths, folder);
+  list_.SetPaths(std::move(paths), folder);
   endResetModel();
 }
 

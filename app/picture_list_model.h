@@ -37,7 +37,7 @@ class PictureListModel : public QAbstractListModel {
   // Appends one line at the end.
   void AddItem(const QString& text);
   // Replaces the whole list with one entry per path, in order, found in `folder`.
-  void SetPaths(const std::vector<std::string>& paths, const QString& folder = {});
+  void SetPaths(std::vector<std::string> paths, const QString& folder = {});
   // Rewrites the text of entry `i` and the reason it carries (none when empty); an index
   // past the end changes nothing and gives false.
   bool SetText(std::size_t i, const QString& text, const QString& reason = {});

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   job.memoryBudget = budgetMiB << 20;
   job::BatchEngine engine(
       std::move(job), workers,
-      [&](std::size_t index, const job::EntryResult& r) { list.SetText(index, job::CommitBatchEntry(state, index, list.at(index).text, r.ok)); },
+      [&](std::size_t index, const job::EntryResult& r) { list.SetText(index, job::CommitBatchEntry(state, index, list.at(index).text(), r.ok)); },
       [&] {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         QCoreApplication::quit();

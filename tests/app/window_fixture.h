@@ -55,7 +55,7 @@ class WindowTest : public ::testing::Test {
   QStringList Entries() const {
     QStringList out;
     const job::PictureList& list = window->pictureList().list();
-    for (std::size_t i = 0; i < list.size(); ++i) out << list.at(i).text;
+    for (std::size_t i = 0; i < list.size(); ++i) out << list.at(i).text();
     return out;
   }
 

@@ -243,7 +243,7 @@ TEST_F(FolderTest, NameThatIsNotUtf8IsListedByItsBytes) {
   ChooseSource(dir.path());
   ASSERT_EQ(window->pictureList().list().size(), 1u);
   EXPECT_EQ(window->pictureList().list().at(0).path, raw);
-  EXPECT_TRUE(window->pictureList().list().at(0).text.endsWith(QStringLiteral(".jpg")));
+  EXPECT_TRUE(window->pictureList().list().at(0).text().endsWith(QStringLiteral(".jpg")));
   std::remove(raw.c_str());  // QTemporaryDir cannot name it to remove it
 }
 

@@ -21,10 +21,10 @@ TEST(PictureList, SetPathsReplacesEverythingAndKeepsTheRawBytes) {
   const std::vector<std::string> paths = {"/a/1.jpg", "/a/\xE9t\xE9.jpg"};
   list.SetPaths(paths);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list.at(0).text, QStringLiteral("/a/1.jpg"));
+  EXPECT_EQ(list.at(0).text(), QStringLiteral("/a/1.jpg"));
   EXPECT_EQ(list.at(0).path, "/a/1.jpg");
   EXPECT_EQ(list.at(1).path, "/a/\xE9t\xE9.jpg");
-  EXPECT_TRUE(list.at(1).text.contains(QChar(0xFFFD)));
+  EXPECT_TRUE(list.at(1).text().contains(QChar(0xFFFD)));
 
   list.SetPaths({"/b.jpg"});
   ASSERT_EQ(list.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "cli/argument_text.h"
 #include "cli/path_list.h"
+#include "imaging/limits.h"
 #include "job/destination_check.h"
 #include "job/discovery.h"
 #include "job/messages.h"
@@ -26,13 +27,32 @@ Refusal RefusalOf(const QString& message) {
   return {kind ? WordsOf(*kind).code : WordsOf(FailureKind::kInternal).code, message};
 }
 
+namespace {
+
+// The settings check's refusal; a refused side says, after the window's message, what the
+// save type can take, since the window's message alone names no number.
+Refusal SettingsRefusalOf(const QString& prompt, const std::string& saveType) {
+  Refusal refusal = RefusalOf(prompt);
+  const bool width = prompt == job::kMsgEnterWidth;
+  if (width || prompt == job::kMsgEnterHeight) {
+    refusal.message += QStringLiteral("（%1 的%2可用 1 到 %3 像素）")
+                           .arg(QString::fromStdString(saveType), width ? QStringLiteral("宽度") : QStringLiteral("高度"))
+                           .arg(imaging::MaxSavedSide(saveType));
+  }
+  return refusal;
+}
+
+}  // namespace
+
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
                          std::vector<job::UnreadableFolder>& unreadableFolders) {
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
   // size is told at once, not after the walk of a large tree.
   job::SettingsCheck check = job::CheckSettings(texts, 1, options.save.picType);
-  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) return RefusalOf(refusal->prompt);
+  if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
+    return SettingsRefusalOf(refusal->prompt, options.save.picType);
+  }
 
   std::vector<std::string> paths;
   if (options.listFile) {

@@ -4,8 +4,10 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <array>
+#include <tuple>
 
 #include "cli/argument_text.h"
+#include "job/numeric_reading.h"
 
 #ifndef PICRESIZE_VERSION
 #define PICRESIZE_VERSION "0"
@@ -156,7 +158,10 @@ QString HelpText() {
       "  -h, --help                  显示此帮助信息并退出\n"
       "      --version               显示版本信息并退出\n"
       "\n"
-      "宽度和高度的读法、检查和提示与窗口中的相同。保存文件夹不能是图片所在的文件夹。\n"
+      "宽度和高度的读法、检查和提示与窗口中的相同，但须整个是一个数（两端的空白除外）：\n"
+      "“1,000”“1_000”“50px”这样的值会被拒绝，而不是读作前面的数字；超出范围时\n"
+      "提示后附上保存类型可用的范围。其他数值选项只接受十进制整数。\n"
+      "保存文件夹不能是图片所在的文件夹。\n"
       "同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；保存文件夹中已有的同名\n"
       "文件会被替换（与窗口相同），除非用 --skip-existing。先写入临时文件再改名，\n"
       "中断的处理不会留下不完整的文件。进度只在标准错误是终端时显示。\n"
@@ -229,6 +234,15 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   // A repeated option counts with its last value, as with most tools.
   if (parser.isSet(width)) options.widthText = parser.values(width).constLast();
   if (parser.isSet(height)) options.heightText = parser.values(height).constLast();
+  // Read as the window's boxes, but only as a whole: "-W 1,000" would read as 1.
+  for (const auto& [text, name, kind] : {std::tuple{options.widthText, "width", FailureKind::kEnterWidth},
+                                         std::tuple{options.heightText, "height", FailureKind::kEnterHeight}}) {
+    if (job::IsWholeNumber(text)) continue;
+    CliExit refused = UsageError(QStringLiteral("--") + QLatin1String(name) + QStringLiteral(" 的值无效：") + Quoted(text) +
+                                 QStringLiteral("，须是一个完整的数，如 1024、1024.5 或 &H400"));
+    refused.code = WordsOf(kind).code;
+    return refused;
+  }
   options.recursive = parser.isSet(recursive);
   options.json = parser.isSet(json);
   options.quiet = parser.isSet(quiet);

@@ -1,7 +1,8 @@
 // libFuzzer target for the numeric reading of the size texts and the settings check over it.
 // The input is the width text, a zero byte and the height text (UTF-8; without a zero byte
 // the height is "400"). A reading is a finite number or a failure; blanks never change it;
-// settings that pass give a canvas the stretch can make.
+// a whole number stays whole between blanks and not with a unit after it; settings that
+// pass give a canvas the stretch can make.
 #include <QString>
 
 #include <algorithm>
@@ -25,6 +26,12 @@ void CheckReading(const QString& text) {
   QString compact = text;
   compact.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('\n'));
   if (ReadNumber(compact) != value) __builtin_trap();
+  // A whole number stays whole with blanks around it, and is one no more with a letter after.
+  using picresize::job::IsWholeNumber;
+  if (IsWholeNumber(text)) {
+    if (!IsWholeNumber(QStringLiteral(" \t") + text + QStringLiteral("\n "))) __builtin_trap();
+    if (IsWholeNumber(text + QStringLiteral("px"))) __builtin_trap();
+  }
 }
 
 }  // namespace

@@ -62,10 +62,12 @@ std::string OctalToHex(const std::string& octal) {
   return hex;
 }
 
-std::optional<double> ReadAmpersandForm(const std::string& s) {
+// `length`, when given, receives how many characters the reading took.
+std::optional<double> ReadAmpersandForm(const std::string& s, std::size_t* length = nullptr) {
   const bool hex = s[1] == 'H' || s[1] == 'h';
   std::size_t end = 2;
   while (end < s.size() && (hex ? IsHexDigit(s[end]) : IsOctalDigit(s[end]))) ++end;
+  if (length) *length = end;
   const std::string digits = s.substr(2, end - 2);
   return ReadHex(hex ? digits : OctalToHex(digits));
 }
@@ -88,7 +90,8 @@ bool IsTooBig(const std::string& s, std::size_t intBegin, std::size_t intEnd,
   return magnitude + exponent >= 0;
 }
 
-std::optional<double> ReadDecimal(const std::string& s) {
+std::optional<double> ReadDecimal(const std::string& s, std::size_t* length = nullptr) {
+  if (length) *length = 0;
   std::size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -128,6 +131,7 @@ std::optional<double> ReadDecimal(const std::string& s) {
       end = j;
     }
   }
+  if (length) *length = end;
 
   double value = 0;
   // from_chars never consults the locale: the period is the decimal point everywhere.
@@ -142,7 +146,32 @@ std::optional<double> ReadDecimal(const std::string& s) {
   return negative ? -value : value;
 }
 
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
 }  // namespace
+
+bool IsWholeNumber(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && IsBlank(text.at(begin))) ++begin;
+  while (end > begin && IsBlank(text.at(end - 1))) --end;
+  std::string s;
+  s.reserve(static_cast<std::size_t>(end - begin));
+  for (qsizetype i = begin; i < end; ++i) {
+    const char16_t c = text.at(i).unicode();
+    // An inner blank is one the reading would skip; nothing beyond ASCII continues a number.
+    if (IsBlank(text.at(i)) || c >= 0x80) return false;
+    s.push_back(static_cast<char>(c));
+  }
+  if (s.empty()) return true;  // nothing to stop at: the reading's 0, the check's to refuse
+  std::size_t length = 0;
+  if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+    ReadAmpersandForm(s, &length);
+  } else {
+    ReadDecimal(s, &length);
+  }
+  return length == s.size();
+}
 
 std::optional<double> ReadNumber(const QString& text) {
   const std::string s = Compact(text);

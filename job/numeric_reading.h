@@ -27,4 +27,11 @@ namespace picresize::job {
 
 std::optional<double> ReadNumber(const QString& text);
 
+// Whether `text`, blanks (U+0020, U+0009, U+000A) at either end aside, is one number that
+// the reading above takes whole: false when it would skip a blank inside ("1 000") or stop
+// before the end ("1,000", "1_000", "50px", "abc", a character beyond ASCII). A text of
+// blanks alone is whole (the reading's 0, for the settings check to refuse). For the command
+// line, where "-W 1,000" must not quietly mean 1. Pure function; any thread.
+bool IsWholeNumber(const QString& text);
+
 }  // namespace picresize::job

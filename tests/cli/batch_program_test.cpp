@@ -210,11 +210,23 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
     QString message;
     const char* code;
   } rows[] = {
-      {{QStringLiteral("-W"), QStringLiteral("abc"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
+      // A size the reading would stop at or skip in is refused as the option's value.
+      {{QStringLiteral("-W"), QStringLiteral("abc"), Src(), Out()}, QStringLiteral("--width 的值无效：“abc”"), "bad-width"},
+      {{QStringLiteral("-W"), QStringLiteral("1,000"), Src(), Out()}, QStringLiteral("--width 的值无效：“1,000”"),
+       "bad-width"},
+      {{QStringLiteral("-H"), QStringLiteral("50px"), Src(), Out()}, QStringLiteral("--height 的值无效：“50px”"),
+       "bad-height"},
+      // A whole number the check refuses gives the window's message and the type's range.
+      {{QStringLiteral("-W"), QStringLiteral("0"), Src(), Out()},
+       QStringLiteral("请输入处理后图片宽度！（.jpg 的宽度可用 1 到 65500 像素）"), "bad-width"},
+      {{QStringLiteral("-W"), QStringLiteral("99999"), Src(), Out()},
+       QStringLiteral("请输入处理后图片宽度！（.jpg 的宽度可用 1 到 65500 像素）"), "bad-width"},
+      {{QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("-H"), QStringLiteral("-3"), Src(), Out()},
+       QStringLiteral("请输入处理后图片高度！（.png 的高度可用 1 到 65535 像素）"), "bad-height"},
       {{QStringLiteral("-W"), QStringLiteral("0.4"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},
       {{QStringLiteral("-H"), QStringLiteral("0.5"), Src(), Out()}, QStringLiteral("请输入处理后图片高度！"), "bad-height"},
       // The last failing test's message, as in the window.
-      {{QStringLiteral("-W"), QStringLiteral(""), QStringLiteral("-H"), QStringLiteral("x"), QString(), QString()},
+      {{QStringLiteral("-W"), QStringLiteral(""), QStringLiteral("-H"), QStringLiteral("0"), QString(), QString()},
        QStringLiteral("请输入处理后图片高度！"), "bad-height"},
       // What the save type cannot write is refused before any picture is decoded.
       {{QStringLiteral("-W"), QStringLiteral("65501"), Src(), Out()}, QStringLiteral("请输入处理后图片宽度！"), "bad-width"},

@@ -133,5 +133,26 @@ TEST(ReadNumber, TheUsersLocaleDoesNotChangeThePeriod) {
   std::filesystem::remove_all(dir);
 }
 
+// The command line takes a size only when the reading takes all of it, blanks at the ends
+// aside; what the reading would skip or stop at is the user's mistake, not a smaller number.
+TEST(IsWholeNumber, TellsATextThatIsOneNumberFromOneThatOnlyBeginsWithIt) {
+  const struct {
+    const char* text;  // UTF-8
+    bool whole;
+  } cases[] = {
+      {"300", true},       {" 300 ", true},    {"\t300\n", true},   {"+300", true},     {"-5", true},
+      {"0.5", true},       {"5.", true},       {".5", true},        {"1e3", true},      {"1.5E-2", true},
+      {"&H12C", true},     {"&h12c", true},    {"&O777", true},     {"&H", true},       {"", true},
+      {"   ", true},       {"1,000", false},   {"1_000", false},    {"1,5", false},     {"50px", false},
+      {"1 000", false},    {"3 0 0", false},   {"abc", false},      {"0x10", false},    {"1e", false},
+      {"1e+", false},      {"1.2.3", false},   {"&H1G", false},     {"&O8", false},     {"&X1", false},
+      {"+-1", false},      {"\xEF\xBC\x94\xEF\xBC\x90\xEF\xBC\x90", false},  // full-width digits
+      {"300\r", false},    {"30\xC2\xA0" "0", false},                            // CR, no-break space
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWholeNumber(QString::fromUtf8(c.text)), c.whole) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace picresize::job

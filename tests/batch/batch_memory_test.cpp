@@ -69,6 +69,7 @@ class BatchMemory : public ::testing::Test {
     std::vector<bool> ok;
     std::vector<std::size_t> order;  // the committed indexes
     std::vector<std::string> reasons;
+    std::size_t stopped = 0;  // commits of entries given up by the stop
     MemoryBudget::Accounting memory;
     MemoryBudget::Accounting atStop;  // just before the stop, when stopped
   };
@@ -85,6 +86,7 @@ class BatchMemory : public ::testing::Test {
           ran.ok.push_back(r.ok);
           ran.order.push_back(index);
           ran.reasons.push_back(r.reason.description);
+          if (r.stopped) ++ran.stopped;
           if (ran.ok.size() == stopAfter) {
             while (running->Memory().Snapshot().waiting < waitersAtStop) std::this_thread::yield();
             ran.atStop = running->Memory().Snapshot();
@@ -174,8 +176,10 @@ TEST_F(BatchMemory, AStopEndsTheWorkersWaitsForMemory) {
   job.memoryBudget = 1;  // one at a time: the other workers wait
   const Ran ran = Run(std::move(job), 8, 1, 6);
   // After the stop only pictures that had their memory before it are committed (those that
-  // ended while the stop waited for the waiters): no waiter goes on to a picture.
-  EXPECT_LE(ran.ok.size(), ran.atStop.reservations + 1);
+  // ended while the stop waited for the waiters): no waiter goes on to a picture. Entries
+  // that waited in the list ahead of one of them come as stopped: workers reach the budget
+  // in any order, so a later entry may have had its memory first.
+  EXPECT_LE(ran.ok.size() - ran.stopped, ran.atStop.reservations + 1);
   EXPECT_GE(ran.atStop.waiting, 6u);
   // The waiters leave without their memory: at most the one whose turn came as the stop
   // began gets it (a waiter served after the stop would go on to decode its picture).

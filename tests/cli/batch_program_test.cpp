@@ -49,6 +49,7 @@ QImage Pattern(int width, int height, QColor colour) {
 struct ChildSetup {
   int ignored = 0;
   rlim_t fileSizeLimit = 0;
+  rlim_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes (0: none), as ulimit -v sets it
 };
 
 class BatchProgram : public ::testing::Test {
@@ -90,6 +91,10 @@ class BatchProgram : public ::testing::Test {
       if (setup.fileSizeLimit != 0) {
         const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (setup.addressSpaceLimit != 0) {
+        const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
       }
     });
     process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
@@ -668,6 +673,42 @@ TEST_F(BatchProgram, AnOutputOverTheFileSizeLimitFailsAloneAndTheBatchGoesOn) {
   EXPECT_EQ(lines[5].value("failed").toInt(), 2);
   EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
   for (const QString& name : OutNames()) EXPECT_LT(QFileInfo(Out() + u'/' + name).size(), qint64{kLimit});
+}
+
+// Under ulimit -v, 15 workers once failed most pictures with "内存不足" that fewer workers
+// did all of: the budget now leaves room for each worker's stack and malloc arena, and a
+// picture that ran short beside others is tried again alone. A sanitizer's shadow memory
+// needs terabytes of address space, so there the limit cannot be set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PICRESIZE_NO_ADDRESS_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PICRESIZE_NO_ADDRESS_LIMIT 1
+#endif
+#endif
+TEST_F(BatchProgram, UnderAnAddressSpaceLimitManyWorkersDoEveryPicture) {
+#ifdef PICRESIZE_NO_ADDRESS_LIMIT
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#else
+  constexpr int kCount = 24;
+  for (int i = 0; i < kCount; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i), 1600, 1200, QColor(10 * i, 90, 160));
+  QProcess process;
+  Start(process, {QStringLiteral("-j"), QStringLiteral("15"), QStringLiteral("-W"), QStringLiteral("1200"),
+                  QStringLiteral("-H"), QStringLiteral("900"), QStringLiteral("--json"), Src(), Out()},
+        {.addressSpaceLimit = rlim_t{400'000} * 1024});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  const QByteArray err = process.readAllStandardError();
+  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+  ASSERT_EQ(lines.size(), std::size_t{kCount} + 1);
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_TRUE(lines[static_cast<std::size_t>(i)].value("ok").toBool())
+        << lines[static_cast<std::size_t>(i)].value("reason").toString().toStdString();
+  }
+  EXPECT_EQ(lines.back().value("done").toInt(), kCount);
+  EXPECT_EQ(OutNames().size(), kCount);
+#endif
 }
 
 TEST_F(BatchProgram, ATemporaryThatAKilledRunLeftGoesAndALiveWritersStays) {

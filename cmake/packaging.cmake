@@ -1,7 +1,8 @@
 # The Debian packages, made by CPack's DEB generator from the same install rules as
 # `cmake --install` (tools/setup package runs it), one package per install component:
-# - batch -> picresize-batch: the command line, its manual pages, docs/distributed.md, for
-#   servers, cluster nodes and containers, where no desktop is installed.
+# - batch -> picresize-batch: the command line, its manual pages, docs/distributed.md; it
+#   links no GUI toolkit, so servers, cluster nodes and containers can take it alone
+#   (tools/check-package-minbase counts what it brings in).
 # - window -> picresize: the window, its desktop entry, icons, metainfo and manual page.
 # app/ and cli/ name their folder's component once (CMAKE_INSTALL_DEFAULT_COMPONENT_NAME),
 # so whatever they install later lands in the right package. Depends are computed by
@@ -63,7 +64,8 @@ the results in another folder. It never overwrites a picture of its own batch
 and never leaves half a file behind.
 
 It runs in scripts and in shards over many machines (GNU parallel, Slurm,
-Kubernetes), with JSON output. The window is in the package picresize.")
+Kubernetes), with JSON output, and needs no desktop: it links no GUI toolkit.
+The window is in the package picresize.")
 # picresize 0.1.0-1 held picresize-batch and its manual page.
 set(CPACK_DEBIAN_BATCH_PACKAGE_BREAKS "picresize (<< 0.1.0-2)")
 set(CPACK_DEBIAN_BATCH_PACKAGE_REPLACES "picresize (<< 0.1.0-2)")

@@ -132,11 +132,13 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
 }
 
 // The decoded picture's own bytes while it is read, besides our 3-byte picture: a PNG's
-// rows come one at a time, an interlaced PNG's whole at 4 or 8 bytes a pixel where they
-// need converting; a GIF's and a BMP's rows go straight into our picture.
+// rows come one at a time, an interlaced PNG's whole where they need converting (8 bytes
+// a pixel with 16-bit samples, 4 with alpha or a possible tRNS chunk, a palette's index
+// 1); a GIF's and a BMP's rows go straight into our picture.
 U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
-  if (kind == PictureKind::kPng) return claim.interlaced ? (claim.deep ? 8 : 4) : 0;
-  return 0;
+  if (kind != PictureKind::kPng || !claim.interlaced) return 0;
+  if (claim.deep) return 8;
+  return claim.colourType == 3 ? 1 : 4;
 }
 
 // The reader, then its picture through the stretch.

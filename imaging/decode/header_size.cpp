@@ -24,6 +24,7 @@ HeaderSize PngSize(const std::uint8_t* d, std::size_t n) {
   HeaderSize size{Be32(d + 16), Be32(d + 20), true};
   size.deep = d[24] == 16;
   size.interlaced = d[28] == 1;
+  size.colourType = d[25];
   return size;
 }
 

@@ -13,14 +13,15 @@ namespace picresize::imaging {
 // For a GIF the larger of its logical screen and its first frame's extent: the canvas is
 // the screen, but the frame's rows are decoded whatever part of them it shows. `complete`
 // is false when the `size` bytes end before the header has told it all (the sizes are then
-// 0, or a GIF's screen alone). For a PNG, `deep` tells 16-bit samples and `interlaced` rows
-// that come in seven passes.
+// 0, or a GIF's screen alone). For a PNG, `deep` tells 16-bit samples, `interlaced` rows
+// that come in seven passes, and `colourType` IHDR's colour type.
 struct HeaderSize {
   std::int64_t width = 0;
   std::int64_t height = 0;
   bool complete = false;
   bool interlaced = false;
   bool deep = false;
+  int colourType = 0;
 };
 HeaderSize ReadHeaderSize(const std::uint8_t* data, std::size_t size, PictureKind kind);
 

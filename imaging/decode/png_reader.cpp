@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,10 +39,11 @@ Failure PngFailure(int error, const SpngContext& ctx) {
 // indices as stored, which we look up (see Palette).
 enum class RowKind { kRgb8, kRgba8, kRgba16, kIndices };
 
-// A palette picture's colours with their opacity (tRNS). An index past the palette's end
-// shows its first entry, as the toolkit's reader showed it (libspng would show black).
+// A palette picture's colours with their opacity (tRNS), flattened onto white once. An
+// index past the palette's end shows its first entry, as the toolkit's reader showed it
+// (libspng would show black).
 struct Palette {
-  std::uint8_t rgba[256][4] = {};
+  std::uint8_t rgb[256][3] = {};
 
   static Palette Of(spng_ctx* ctx, const spng_trns* trns) {
     Palette p;
@@ -51,10 +53,10 @@ struct Palette {
       const std::uint32_t from = i < plte.n_entries ? i : 0;
       const spng_plte_entry& e = plte.entries[from];
       const bool seeThrough = trns != nullptr && from < trns->n_type3_entries;
-      p.rgba[i][0] = plte.n_entries > 0 ? e.red : 0;
-      p.rgba[i][1] = plte.n_entries > 0 ? e.green : 0;
-      p.rgba[i][2] = plte.n_entries > 0 ? e.blue : 0;
-      p.rgba[i][3] = seeThrough ? trns->type3_alpha[from] : 255;
+      const unsigned a = seeThrough ? trns->type3_alpha[from] : 255;
+      p.rgb[i][0] = OntoWhite(plte.n_entries > 0 ? e.red : 0, a);
+      p.rgb[i][1] = OntoWhite(plte.n_entries > 0 ? e.green : 0, a);
+      p.rgb[i][2] = OntoWhite(plte.n_entries > 0 ? e.blue : 0, a);
     }
     return p;
   }
@@ -123,15 +125,16 @@ struct Decoder {
     if (kind == RowKind::kRgba8) FlattenRgba8(samples, pixels, out);
     if (kind == RowKind::kRgba16) FlattenRgba16(samples, pixels, out);
     if (kind == RowKind::kIndices) {
+      if (depth == 8) {
+        for (std::size_t x = 0; x < pixels; ++x, out += 3) std::memcpy(out, palette->rgb[samples[x]], 3);
+        return;
+      }
       const unsigned perByte = 8u / static_cast<unsigned>(depth);
       const unsigned mask = (1u << depth) - 1;
       for (std::size_t x = 0; x < pixels; ++x, out += 3) {
         // Packed from the byte's high bits down.
         const unsigned shift = 8u - static_cast<unsigned>(depth) * (1 + static_cast<unsigned>(x % perByte));
-        const std::uint8_t* c = palette->rgba[(samples[x / perByte] >> shift) & mask];
-        out[0] = OntoWhite(c[0], c[3]);
-        out[1] = OntoWhite(c[1], c[3]);
-        out[2] = OntoWhite(c[2], c[3]);
+        std::memcpy(out, palette->rgb[(samples[x / perByte] >> shift) & mask], 3);
       }
     }
   }

@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return MakeJpeg(PhotoLike(4096, 4096), {.progressive = true, .subsample = false}); }, 300, 400},
         MeasuredRow{"baseline_jpeg_large_target", [] { return MakeJpeg(PhotoLike(1600, 1200)); }, 4000, 3000},
         MeasuredRow{"png_large_target", [] { return Png(1024, 1024, QImage::Format_RGB32); }, 4000, 3000},
-        MeasuredRow{"gif", [] { return imaging::EncodeGif(PhotoLike(3000, 2000)).value(); }, 300, 400}),
+        MeasuredRow{"gif", [] { return imaging::EncodeGif(PhotoLike(3000, 2000)).value(); }, 300, 400},
+        MeasuredRow{"bmp", [] { return imaging::EncodeBmp(PhotoLike(3000, 2000)).value(); }, 300, 400}),
     [](const auto& p) { return std::string(p.param.name); });
 
 #ifndef PICRESIZE_NO_RSS_MEASURE

@@ -142,9 +142,11 @@ int RowOf(const Layout& l, int i) { return l.topDown ? i : l.height - 1 - i; }
 // The first `pixels` pixels of an uncompressed stored row into R, G, B.
 void DecodeRow(const Layout& l, const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
   switch (l.bits) {
+    case 8:
+      for (std::size_t x = 0; x < pixels; ++x, out += 3) std::memcpy(out, l.palette[in[x]].data(), 3);
+      return;
     case 1:
-    case 4:
-    case 8: {
+    case 4: {
       const unsigned perByte = 8u / static_cast<unsigned>(l.bits);
       const unsigned mask = (1u << l.bits) - 1;
       for (std::size_t x = 0; x < pixels; ++x, out += 3) {

@@ -28,7 +28,7 @@ int TerminalColumns() {
 
 BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& report,
                    std::function<void(int status)> onEnd)
-    : display_(display), report_(report), onEnd_(std::move(onEnd)), sources_(batch.job.paths) {
+    : display_(display), report_(report), onEnd_(std::move(onEnd)), listed_(batch.job.paths.size()) {
   handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
   unreadableFolders_ = batch.unreadableFolders;
   if (!batch.nothingToDo) {
@@ -80,7 +80,7 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
   } else {
     ++failed_;
   }
-  const std::string& source = sources_.at(index);
+  const std::string& source = engine_->SourcePaths().at(index);
   const Failure& reason = result.reason;
   if (display_.json) {
     // Only a done entry has its output: written, or found whole and kept; a failed one
@@ -119,7 +119,7 @@ void BatchRun::End(bool stopped) {
   }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
-    report_.Out(SummaryJson({sources_.size(), committed + skipped_, done_, failed_, stopped, givenUp_, unreadableFolders_, skipped_}));
+    report_.Out(SummaryJson({listed_, committed + skipped_, done_, failed_, stopped, givenUp_, unreadableFolders_, skipped_}));
   }
   if (!display_.quiet) {
     const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");

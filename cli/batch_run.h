@@ -60,7 +60,7 @@ class BatchRun {
   const RunDisplay display_;
   ReportStreams& report_;
   std::function<void(int)> onEnd_;
-  std::vector<std::string> sources_;
+  std::size_t listed_ = 0;  // entries in the whole list, shards included
   std::size_t handled_ = 0;  // entries this run is to handle
   std::size_t unreadableFolders_ = 0;
   std::unique_ptr<job::BatchEngine> engine_;

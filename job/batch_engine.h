@@ -156,6 +156,8 @@ class BatchEngine {
 
   unsigned Workers() const { return workers_; }
   const std::vector<std::string>& OutputPaths() const { return outputs_; }
+  // The job's pictures, raw paths, in list order.
+  const std::vector<std::string>& SourcePaths() const { return job_.paths; }
   // The batch's memory budget, with what it has seen.
   const MemoryBudget& Memory() const { return memory_; }
 

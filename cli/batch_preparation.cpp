@@ -22,21 +22,24 @@ job::SettingsTexts TextsOf(const CliOptions& options) {
 
 }  // namespace
 
-Refusal RefusalOf(const QString& message) {
-  const std::optional<FailureKind> kind = KindOfMessage(message.toStdString());
-  return {kind ? WordsOf(*kind).code : WordsOf(FailureKind::kInternal).code, message};
+Refusal RefusalOf(const QString& message, Language language) {
+  const std::string chinese = message.toStdString();
+  const std::optional<FailureKind> kind = KindOfMessage(chinese);
+  return {kind ? WordsOf(*kind).code : WordsOf(FailureKind::kInternal).code,
+          QString::fromStdString(MessageIn(chinese, language))};
 }
 
 namespace {
 
 // The settings check's refusal; a refused side says, after the window's message, what the
 // save type can take, since the window's message alone names no number.
-Refusal SettingsRefusalOf(const QString& prompt, const std::string& saveType) {
-  Refusal refusal = RefusalOf(prompt);
+Refusal SettingsRefusalOf(const QString& prompt, const std::string& saveType, const CliTexts& texts) {
+  Refusal refusal = RefusalOf(prompt, texts.language());
   const bool width = prompt == job::kMsgEnterWidth;
   if (width || prompt == job::kMsgEnterHeight) {
-    refusal.message += QStringLiteral("（%1 的%2可用 1 到 %3 像素）")
-                           .arg(QString::fromStdString(saveType), width ? QStringLiteral("宽度") : QStringLiteral("高度"))
+    refusal.message += (width ? texts(QT_TRANSLATE_NOOP("picresize-batch", " (%1 takes a width of 1 to %2 pixels)"))
+                              : texts(QT_TRANSLATE_NOOP("picresize-batch", " (%1 takes a height of 1 to %2 pixels)")))
+                           .arg(QString::fromStdString(saveType))
                            .arg(imaging::MaxSavedSide(saveType));
   }
   return refusal;
@@ -45,36 +48,38 @@ Refusal SettingsRefusalOf(const QString& prompt, const std::string& saveType) {
 }  // namespace
 
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
-                         std::vector<job::UnreadableFolder>& unreadableFolders) {
+                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& words) {
+  const Language language = words.language();
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
   // size is told at once, not after the walk of a large tree.
   job::SettingsCheck check = job::CheckSettings(texts, 1, options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    return SettingsRefusalOf(refusal->prompt, options.save.picType);
+    return SettingsRefusalOf(refusal->prompt, options.save.picType, words);
   }
 
   std::vector<std::string> paths;
   if (options.listFile) {
     Result<std::vector<std::string>> listed = ReadPathList(*options.listFile, options.nulSeparated);
-    if (!listed) return Refusal{listed.failure().code(), QString::fromStdString(listed.failure().description)};
+    if (!listed) return Refusal{listed.failure().code(), QString::fromStdString(listed.failure().Text(language))};
     paths = std::move(listed.value());
   } else {
     Result<job::DiscoveredPictures> found =
         job::DetectPictureFiles(folders, options.source, options.recursive);
-    if (!found) return RefusalOf(job::CannotOpenFolderMessage(ArgumentText(options.source)));
+    if (!found) return RefusalOf(job::CannotOpenFolderMessage(ArgumentText(options.source)), language);
     paths = std::move(found.value().pictures);
     unreadableFolders = std::move(found.value().unreadableFolders);
   }
 
   check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    return RefusalOf(options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt);
+    return RefusalOf(options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt,
+                     language);
   }
   const auto settings = std::get<job::BatchSettings>(check);
 
   if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths)) {
-    return RefusalOf(refusal->prompt);
+    return RefusalOf(refusal->prompt, language);
   }
 
   PreparedBatch prepared;

@@ -38,14 +38,16 @@ struct Refusal {
   QString message;
 };
 
-// The refusal of a message that the window's checks made from the table of failure words.
-Refusal RefusalOf(const QString& message);
+// The refusal of a message that the window's checks made, in Chinese, from the table of
+// failure words: its code, and its words in `language`.
+Refusal RefusalOf(const QString& message, Language language);
 
 using Preparation = std::variant<PreparedBatch, Refusal>;
 
 // `unreadableFolders` gets the sub folders that discovery could not read, whether or not
-// the batch is then refused: the user is told of them either way.
+// the batch is then refused: the user is told of them either way. A refusal is worded in
+// the language of `texts`.
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
-                         std::vector<job::UnreadableFolder>& unreadableFolders);
+                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& texts);
 
 }  // namespace picresize::cli

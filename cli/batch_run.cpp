@@ -26,9 +26,9 @@ int TerminalColumns() {
 
 }  // namespace
 
-BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& report,
+BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, const CliTexts& texts, ReportStreams& report,
                    std::function<void(int status)> onEnd)
-    : display_(display), report_(report), onEnd_(std::move(onEnd)), listed_(batch.job.paths.size()) {
+    : display_(display), texts_(texts), report_(report), onEnd_(std::move(onEnd)), listed_(batch.job.paths.size()) {
   handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
   unreadableFolders_ = batch.unreadableFolders;
   if (!batch.nothingToDo) {
@@ -87,15 +87,18 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
     // leaves nothing under its name.
     std::optional<std::string> output;
     if (result.ok) output = engine_->OutputPaths().at(index);
-    report_.Out(EntryJson({index, source, std::move(output), result.ok, reason.description, result.stopped,
+    report_.Out(EntryJson({index, source, std::move(output), result.ok, reason.Text(texts_.language()), result.stopped,
                            result.size.width, result.size.height, result.skipped, reason.code()}));
   }
   if (!display_.quiet && (!result.ok || !reason.none())) {
     ClearProgress();
     // One line per entry, whatever the names hold: they are quoted where they would break it.
-    const std::string prefix = kProgramName.toStdString() + "：" + ShellQuoted(source) + "：";
-    report_.Err(prefix + (result.ok ? "警告：" : "") + reason.TextWith(Language::kChinese, ShellQuoted(reason.detail)) +
-                "\n");
+    // Bytes, not QString: a name that is not UTF-8 goes out as it is.
+    const std::string colon = texts_.chinese() ? "：" : ": ";
+    std::string line = kProgramName.toStdString() + colon + ShellQuoted(source) + colon;
+    if (result.ok) line += texts_(QT_TRANSLATE_NOOP("picresize-batch", "warning: ")).toStdString();
+    line.append(reason.TextWith(texts_.language(), ShellQuoted(reason.detail))).append("\n");
+    report_.Err(line);
   }
   CheckReport();
 }
@@ -122,10 +125,17 @@ void BatchRun::End(bool stopped) {
     report_.Out(SummaryJson({listed_, committed + skipped_, done_, failed_, stopped, givenUp_, unreadableFolders_, skipped_}));
   }
   if (!display_.quiet) {
-    const QString head = stopped ? QStringLiteral("图片处理已中止！") : QStringLiteral("图片处理结束！");
-    QString line = head + QStringLiteral("本次共处理 %1 张图片，错误图片：%2").arg(committed).arg(failed_);
-    if (display_.skipExisting) line += QStringLiteral("，跳过已有的图片：%1").arg(skipped_);
-    if (unreadableFolders_ > 0) line += QStringLiteral("，无法读取的文件夹：%1").arg(unreadableFolders_);
+    QString line = stopped ? texts_(QT_TRANSLATE_NOOP("picresize-batch", "Processing stopped! "))
+                           : texts_(QT_TRANSLATE_NOOP("picresize-batch", "Processing finished! "));
+    line += texts_(QT_TRANSLATE_NOOP("picresize-batch", "%1 pictures processed, failed: %2"))
+                .arg(committed)
+                .arg(failed_);
+    if (display_.skipExisting) {
+      line += texts_(QT_TRANSLATE_NOOP("picresize-batch", ", skipped as already there: %1")).arg(skipped_);
+    }
+    if (unreadableFolders_ > 0) {
+      line += texts_(QT_TRANSLATE_NOOP("picresize-batch", ", folders that could not be read: %1")).arg(unreadableFolders_);
+    }
     report_.Err((line + u'\n').toStdString());
   }
   // A run whose report was lost, before or in its summary, cannot be accounted for; one whose
@@ -142,7 +152,7 @@ void BatchRun::DrawProgress() {
   const int columns = TerminalColumns();
   // Appended, not "\r" + ...: GCC 12 at -O3 reports a false -Wrestrict on that chain.
   std::string line = "\r";
-  line.append(ProgressLine(done_ + failed_ + skipped_, handled_, elapsed, columns)).append("\x1b[K");
+  line.append(ProgressLine(done_ + failed_ + skipped_, handled_, elapsed, columns, texts_)).append("\x1b[K");
   report_.Err(line);
   progressShown_ = true;
   CheckReport();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/batch_preparation.h"
+#include "cli/cli_texts.h"
 #include "cli/report_streams.h"
 #include "job/batch_engine.h"
 #include "platform/result.h"
@@ -39,7 +40,9 @@ struct RunDisplay {
 
 class BatchRun {
  public:
-  BatchRun(PreparedBatch batch, RunDisplay display, ReportStreams& report, std::function<void(int status)> onEnd);
+  // `texts`: the language of the text report and of the JSON's reasons; it outlives the run.
+  BatchRun(PreparedBatch batch, RunDisplay display, const CliTexts& texts, ReportStreams& report,
+           std::function<void(int status)> onEnd);
   ~BatchRun();
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
@@ -58,6 +61,7 @@ class BatchRun {
   void ClearProgress();
 
   const RunDisplay display_;
+  const CliTexts& texts_;
   ReportStreams& report_;
   std::function<void(int)> onEnd_;
   std::size_t listed_ = 0;  // entries in the whole list, shards included

@@ -40,12 +40,15 @@ std::optional<std::string> SaveTypeOf(const QString& text) {
 constexpr std::array<int, 5> kTiffDepths = {1, 4, 8, 24, 32};
 constexpr std::array<int, 5> kTiffCompressions = {2, 3, 4, 5, 6};
 
-QString Quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
+QString Quoted(const CliTexts& texts, const QString& text) {
+  return texts.chinese() ? QStringLiteral("“") + text + QStringLiteral("”") : u'\'' + text + u'\'';
+}
 
-CliExit UsageError(const QString& message) {
+CliExit UsageError(const CliTexts& texts, const QString& message) {
   return {kExitRefused,
           {},
-          ErrorLine(message) + QStringLiteral("请用“") + kProgramName + QStringLiteral(" --help”查看更多信息。\n"),
+          ErrorLine(texts.language(), message) +
+              texts(QT_TRANSLATE_NOOP("picresize-batch", "Try 'picresize-batch --help' for more information.\n")),
           WordsOf(FailureKind::kUsage).code,
           message};
 }
@@ -59,8 +62,9 @@ bool AsksForJson(const QStringList& args) {
   return false;
 }
 
-CliExit BadValue(const QString& option, const QString& value) {
-  return UsageError(QStringLiteral("--") + option + QStringLiteral(" 的值无效：") + Quoted(value));
+CliExit BadValue(const CliTexts& texts, const QString& option, const QString& value) {
+  return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "invalid value for --%1: %2"))
+                               .arg(option, Quoted(texts, value)));
 }
 
 // A decimal integer of plain ASCII digits, no sign, no blanks.
@@ -83,104 +87,128 @@ bool OneOf(const std::array<int, N>& allowed, int value) {
   return false;
 }
 
-// Qt's parser explains its own errors in English; those a user meets are said here.
-CliExit ParserError(const QCommandLineParser& parser) {
+// Qt's parser explains its own errors in English, untranslated; those a user meets are said here.
+CliExit ParserError(const CliTexts& texts, const QCommandLineParser& parser) {
   if (!parser.unknownOptionNames().isEmpty()) {
     const QString name = parser.unknownOptionNames().constFirst();
-    return UsageError(QStringLiteral("无法识别的选项") + Quoted((name.size() == 1 ? QStringLiteral("-")
-                                                                                   : QStringLiteral("--")) +
-                                                                 name));
+    const QString option = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "unrecognized option %1"))
+                                 .arg(Quoted(texts, option)));
   }
   const QString text = parser.errorText();
   const qsizetype open = text.indexOf(u'\'');
   const qsizetype close = text.lastIndexOf(u'\'');
   const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
   if (text.startsWith(QStringLiteral("Missing value")) && !option.isEmpty()) {
-    return UsageError(QStringLiteral("选项") + Quoted(option) + QStringLiteral("需要一个值"));
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "option %1 requires a value"))
+                                 .arg(Quoted(texts, option)));
   }
   if (text.startsWith(QStringLiteral("Unexpected value")) && !option.isEmpty()) {
-    return UsageError(QStringLiteral("选项") + Quoted(option) + QStringLiteral("不带值"));
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "option %1 takes no value"))
+                                 .arg(Quoted(texts, option)));
   }
-  return UsageError(text);
+  return UsageError(texts, text);
 }
 
 // The options themselves; ParseCommandLine adds what a refusal needs besides.
-ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments);
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, const CliTexts& texts);
 
 }  // namespace
 
-QString ErrorLine(const QString& message) { return kProgramName + QStringLiteral("：") + message + u'\n'; }
+QString ErrorLine(Language language, const QString& message) {
+  return kProgramName + (language == Language::kChinese ? QStringLiteral("：") : QStringLiteral(": ")) + message +
+         u'\n';
+}
 
 QString VersionText() {
   return kProgramName + QStringLiteral(" (picresize) ") + QStringLiteral(PICRESIZE_VERSION) + u'\n';
 }
 
-QString HelpText() {
-  return QStringLiteral(
-      "用法：picresize-batch [选项]... 图片文件夹 保存文件夹\n"
-      "　或：picresize-batch [选项]... --list 列表文件 保存文件夹\n"
-      "把图片文件夹中名字以 .jpg 结尾（不分大小写）的每张图片拉伸到同一宽度和高度\n"
-      "（不保持比例），以原文件名保存到保存文件夹中，与 picresize 窗口的“处理图片”相同。\n"
-      "默认每张图片都正好是宽度 × 高度：横向的照片会被压扁到默认的 300 × 400 中；\n"
-      "要保持比例请用 --keep-aspect。\n"
+QString HelpText(const CliTexts& texts) {
+  return texts(QT_TRANSLATE_NOOP(
+      "picresize-batch",
+      "Usage: picresize-batch [OPTION]... PICTURE_FOLDER SAVE_FOLDER\n"
+      "  or:  picresize-batch [OPTION]... --list LIST_FILE SAVE_FOLDER\n"
+      "Stretch every picture in PICTURE_FOLDER whose name ends in .jpg (any letter case)\n"
+      "to one width and height (proportions not kept) and save it under its own name in\n"
+      "SAVE_FOLDER, as the picresize window's \"Process pictures\" button does.\n"
+      "By default every picture is exactly WIDTH x HEIGHT: a landscape photo is squashed\n"
+      "into the default 300 x 400; use --keep-aspect to keep proportions.\n"
       "\n"
-      "  -W, --width=宽度            处理后图片宽度（像素，默认 300，可带小数）\n"
-      "  -H, --height=高度           处理后图片高度（像素，默认 400）\n"
-      "  -r, --recursive             包含子文件夹\n"
-      "  -j, --jobs=N                同时处理 N 张图片（默认每个可用的处理器一张）\n"
-      "      --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp；\n"
-      "                                不是 .jpg 时，输出文件换用该类型的扩展名；不分\n"
-      "                                大小写，点可省略，jpeg 即 .jpg，tif 即 .tiff\n"
-      "      --keep-aspect           保持每张图片（按方向转正后）的比例：取放得进\n"
-      "                                宽度 × 高度的最大尺寸，每边至少 1 像素\n"
-      "      --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×\n"
-      "                                高度之内的图片保持原尺寸；单独用时每边取图片\n"
-      "                                与目标中较小的一个。图片仍会重新编码\n"
-      "      --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间（只用于\n"
-      "                                JPEG 输出）：all（默认）全部保留；no-location 不保留\n"
-      "                                位置（GPS）。方向改为 1，尺寸改为输出的，缩略图去掉\n"
-      "      --quality=Q             JPEG 质量，0 到 100（默认 80）\n"
-      "      --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32\n"
-      "      --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，\n"
-      "                                6 不压缩（默认）\n"
-      "      --list=文件             从文件读取图片路径，每行一个（行尾可为 CR LF）；\n"
-      "                                “-”表示标准输入\n"
-      "  -0, --null                  列表中的路径以 NUL 结尾（如 find -print0 的输出）\n"
-      "      --shard=K/N             把列表分成 N 份，只处理第 K 份：第 K、K+N、K+2N…\n"
-      "                                张；输出文件名按整个列表确定\n"
-      "      --skip-existing         保存文件夹中已有该图片完整的输出文件时不再处理，\n"
-      "                                算作成功，以便继续中断的处理（分片也一样）；\n"
-      "                                不完整、空的或尺寸不符的文件重新处理\n"
-      "      --json                  在标准输出上每张图片输出一行 JSON，最后一行是汇总\n"
-      "      --fail-on=级别          warning（默认）：解码时有警告的图片算作错误；\n"
-      "                                error：照常保存这样的图片，警告写入原因\n"
-      "  -q, --quiet                 不显示进度、失败的图片和汇总\n"
-      "  -h, --help                  显示此帮助信息并退出\n"
-      "      --version               显示版本信息并退出\n"
+      "  -W, --width=WIDTH           width of the resized pictures (pixels, default 300,\n"
+      "                                fractions allowed)\n"
+      "  -H, --height=HEIGHT         height of the resized pictures (pixels, default 400)\n"
+      "  -r, --recursive             include sub folders\n"
+      "  -j, --jobs=N                resize N pictures at once (default: one per\n"
+      "                                available processor)\n"
+      "      --type=TYPE             save type: .jpg (default), .png, .gif, .tiff, .bmp;\n"
+      "                                other than .jpg, the output file takes that\n"
+      "                                type's extension; any letter case, the dot may\n"
+      "                                be left out, jpeg is .jpg, tif is .tiff\n"
+      "      --keep-aspect           keep each picture's proportions (orientation\n"
+      "                                applied): the largest size that fits within\n"
+      "                                WIDTH x HEIGHT, each side at least 1 pixel\n"
+      "      --shrink-only           never enlarge: with --keep-aspect, a picture already\n"
+      "                                within WIDTH x HEIGHT keeps its size; alone, each\n"
+      "                                side is the smaller of the picture's and the\n"
+      "                                target's. The picture is still re-encoded\n"
+      "      --keep-metadata[=WHICH] keep the source's EXIF, XMP, IPTC and modification\n"
+      "                                time in the output (JPEG output only): all\n"
+      "                                (default) keeps them all; no-location leaves out\n"
+      "                                the location (GPS). The orientation becomes 1, the\n"
+      "                                dimensions the output's, the thumbnail goes\n"
+      "      --quality=Q             JPEG quality, 0 to 100 (default 80)\n"
+      "      --tiff-depth=BITS       TIFF bits per pixel: 1, 4, 8, 24 (default), 32\n"
+      "      --tiff-compression=C    TIFF compression: 2 LZW, 3 CCITT3, 4 CCITT4, 5 RLE,\n"
+      "                                6 none (default)\n"
+      "      --list=FILE             read the picture paths from FILE, one a line (CR LF\n"
+      "                                line ends too); \"-\" is standard input\n"
+      "  -0, --null                  the list's paths end with NUL (as find -print0\n"
+      "                                writes them)\n"
+      "      --shard=K/N             split the list into N parts and do part K only:\n"
+      "                                entries K, K+N, K+2N...; output names follow the\n"
+      "                                whole list\n"
+      "      --skip-existing         a picture whose whole output is already in\n"
+      "                                SAVE_FOLDER is not done again and counts as done,\n"
+      "                                so that a stopped run continues (shards too); an\n"
+      "                                incomplete, empty or wrongly sized file is redone\n"
+      "      --json                  one JSON line per picture on standard output, the\n"
+      "                                summary last\n"
+      "      --fail-on=LEVEL         warning (default): a picture decoded with a warning\n"
+      "                                counts as an error; error: such a picture is saved\n"
+      "                                as usual, with the warning as its reason\n"
+      "  -q, --quiet                 show no progress, failed pictures or summary\n"
+      "  -h, --help                  display this help and exit\n"
+      "      --version               output version information and exit\n"
       "\n"
-      "宽度和高度的读法、检查和提示与窗口中的相同，但须整个是一个数（两端的空白除外）：\n"
-      "“1,000”“1_000”“50px”这样的值会被拒绝，而不是读作前面的数字；超出范围时\n"
-      "提示后附上保存类型可用的范围。其他数值选项只接受十进制整数。\n"
-      "保存文件夹不能是图片所在的文件夹。\n"
-      "同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；保存文件夹中已有的同名\n"
-      "文件会被替换（与窗口相同），除非用 --skip-existing。先写入临时文件再改名，\n"
-      "中断的处理不会留下不完整的文件。进度只在标准错误是终端时显示。\n"
+      "WIDTH and HEIGHT are read and checked as the window reads and checks its boxes,\n"
+      "but only as a whole number (blanks at either end aside): \"1,000\", \"1_000\" or\n"
+      "\"50px\" is refused, not read as the number it starts with; a size out of range\n"
+      "is told with the range of the save type. Other numeric options take whole\n"
+      "decimal numbers only. SAVE_FOLDER cannot be the folder that holds the pictures.\n"
+      "Pictures of the same name become \"name (2).jpg\", \"name (3).jpg\"...; a file of\n"
+      "the same name already in SAVE_FOLDER is replaced (as in the window), unless\n"
+      "--skip-existing is given. Each output is written to a temporary file and then\n"
+      "renamed, so a stopped run leaves no incomplete file. Progress shows only when\n"
+      "standard error is a terminal.\n"
+      "Messages are in Chinese under a zh_* locale (LC_ALL, LC_MESSAGES or LANG), in\n"
+      "English otherwise; the JSON codes are the same in every language.\n"
       "\n"
-      "退出状态：\n"
-      "  0    每张图片都处理成功（--skip-existing 跳过的图片算作成功）\n"
-      "  1    有图片处理失败\n"
-      "  2    未开始处理（用法、设置或保存文件夹有误）\n"
-      "  130  被 SIGINT、SIGTERM、SIGHUP 或 SIGQUIT 中止\n"
+      "Exit status:\n"
+      "  0    every picture was done (pictures skipped by --skip-existing count as done)\n"
+      "  1    some picture failed\n"
+      "  2    nothing was started (a mistake in the usage, the settings or SAVE_FOLDER)\n"
+      "  130  stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT\n"
       "\n"
-      "例如：\n"
-      "  picresize-batch -r -W 1024 -H 768 ~/照片 /tmp/缩小\n"
-      "  find 照片 -name '*.jpg' -print0 | picresize-batch --list - -0 /tmp/缩小\n"
+      "Examples:\n"
+      "  picresize-batch -r -W 1024 -H 768 ~/Pictures /tmp/small\n"
+      "  find Pictures -name '*.jpg' -print0 | picresize-batch --list - -0 /tmp/small\n"
       "\n"
-      "详见 man picresize-batch。\n");
+      "See man picresize-batch for more.\n"));
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  ParsedCommandLine parsed = ParseArguments(arguments);
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, const CliTexts& texts) {
+  ParsedCommandLine parsed = ParseArguments(arguments, texts);
   if (auto* exit = std::get_if<CliExit>(&parsed); exit && exit->status == kExitRefused) {
     QStringList args;
     for (const std::string& raw : arguments) args << ArgumentText(raw);
@@ -191,7 +219,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 namespace {
 
-ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, const CliTexts& texts) {
   QStringList args;
   bool optionsEnd = false;
   for (const std::string& raw : arguments) {
@@ -226,8 +254,8 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
                      shard, keepAspect, shrinkOnly, keepMetadata, skipExisting, json, failOn, quiet, help, version});
 
-  if (!parser.parse(args)) return ParserError(parser);
-  if (parser.isSet(help)) return CliExit{kExitDone, HelpText(), {}};
+  if (!parser.parse(args)) return ParserError(texts, parser);
+  if (parser.isSet(help)) return CliExit{kExitDone, HelpText(texts), {}};
   if (parser.isSet(version)) return CliExit{kExitDone, VersionText(), {}};
 
   CliOptions options;
@@ -238,8 +266,11 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   for (const auto& [text, name, kind] : {std::tuple{options.widthText, "width", FailureKind::kEnterWidth},
                                          std::tuple{options.heightText, "height", FailureKind::kEnterHeight}}) {
     if (job::IsWholeNumber(text)) continue;
-    CliExit refused = UsageError(QStringLiteral("--") + QLatin1String(name) + QStringLiteral(" 的值无效：") + Quoted(text) +
-                                 QStringLiteral("，须是一个完整的数，如 1024、1024.5 或 &H400"));
+    CliExit refused = UsageError(
+        texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                       "invalid value for --%1: %2, which must be one whole number, such as 1024, "
+                                       "1024.5 or &H400"))
+                   .arg(QLatin1String(name), Quoted(texts, text)));
     refused.code = WordsOf(kind).code;
     return refused;
   }
@@ -253,34 +284,36 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   if (parser.isSet(jobs)) {
     const QString text = parser.values(jobs).constLast();
     const std::optional<int> n = ReadInt(text, 1, 65536);
-    if (!n) return BadValue(QStringLiteral("jobs"), text);
+    if (!n) return BadValue(texts, QStringLiteral("jobs"), text);
     options.jobs = static_cast<unsigned>(*n);
   }
   if (parser.isSet(type)) {
     const QString text = parser.values(type).constLast();
     const std::optional<std::string> saveType = SaveTypeOf(text);
     if (!saveType) {
-      return UsageError(QStringLiteral("不支持的保存类型：") + Quoted(text) +
-                        QStringLiteral("（可用的类型：.jpg、.png、.gif、.tiff、.bmp，也可写作 jpeg、tif，不分大小写）"));
+      return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                       "unsupported save type: %1 (the types: .jpg, .png, .gif, "
+                                                       ".tiff, .bmp, also written jpeg, tif, any letter case)"))
+                                   .arg(Quoted(texts, text)));
     }
     options.save.picType = *saveType;
   }
   if (parser.isSet(quality)) {
     const QString text = parser.values(quality).constLast();
     const std::optional<int> q = ReadInt(text, 0, 100);
-    if (!q) return BadValue(QStringLiteral("quality"), text);
+    if (!q) return BadValue(texts, QStringLiteral("quality"), text);
     options.save.quality = *q;
   }
   if (parser.isSet(tiffDepth)) {
     const QString text = parser.values(tiffDepth).constLast();
     const std::optional<int> d = ReadInt(text, 0, 64);
-    if (!d || !OneOf(kTiffDepths, *d)) return BadValue(QStringLiteral("tiff-depth"), text);
+    if (!d || !OneOf(kTiffDepths, *d)) return BadValue(texts, QStringLiteral("tiff-depth"), text);
     options.save.tiffColorDepth = *d;
   }
   if (parser.isSet(tiffCompression)) {
     const QString text = parser.values(tiffCompression).constLast();
     const std::optional<int> c = ReadInt(text, 0, 64);
-    if (!c || !OneOf(kTiffCompressions, *c)) return BadValue(QStringLiteral("tiff-compression"), text);
+    if (!c || !OneOf(kTiffCompressions, *c)) return BadValue(texts, QStringLiteral("tiff-compression"), text);
     options.save.tiffCompression = *c;
   }
   if (parser.isSet(failOn)) {
@@ -290,7 +323,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
     } else if (text == QLatin1String("error")) {
       options.failOnWarning = false;
     } else {
-      return BadValue(QStringLiteral("fail-on"), text);
+      return BadValue(texts, QStringLiteral("fail-on"), text);
     }
   }
   if (parser.isSet(keepMetadata)) {
@@ -300,40 +333,47 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
     } else if (text == QLatin1String("no-location")) {
       options.metadata = job::MetadataKeeping::kNoLocation;
     } else {
-      return BadValue(QStringLiteral("keep-metadata"), text);
+      return BadValue(texts, QStringLiteral("keep-metadata"), text);
     }
     // Only the JPEG encoder writes them; a GIF or a BMP has no place for them at all.
     if (options.save.picType != ".jpg") {
-      return UsageError(QStringLiteral("选项“--keep-metadata”只能用于 JPEG 输出（--type=.jpg）"));
+      return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                       "option '--keep-metadata' is for JPEG output only "
+                                                       "(--type=.jpg)")));
     }
   }
   if (parser.isSet(shard)) {
     const QString text = parser.values(shard).constLast();
     options.shard = ParseShard(text);
-    if (!options.shard) return BadValue(QStringLiteral("shard"), text);
+    if (!options.shard) return BadValue(texts, QStringLiteral("shard"), text);
   }
 
   if (parser.isSet(list)) {
     const QString file = parser.values(list).constLast();
-    if (file.isEmpty()) return BadValue(QStringLiteral("list"), file);
+    if (file.isEmpty()) return BadValue(texts, QStringLiteral("list"), file);
     options.listFile = RawArgument(file);
   }
   if (options.listFile && options.recursive) {
-    return UsageError(QStringLiteral("选项“-r”不能与“--list”一起使用：列表中的图片就是要处理的图片"));
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                     "option '-r' cannot be used with '--list': the pictures "
+                                                     "of the list are the ones to do")));
   }
   options.nulSeparated = parser.isSet(null);
   if (options.nulSeparated && !options.listFile) {
-    return UsageError(QStringLiteral("选项“-0”只能与“--list”一起使用"));
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "option '-0' is only for '--list'")));
   }
 
   const QStringList folders = parser.positionalArguments();
   const qsizetype wanted = options.listFile ? 1 : 2;
   if (folders.size() < wanted) {
-    return UsageError(folders.isEmpty() && wanted == 2 ? QStringLiteral("缺少图片文件夹和保存文件夹")
-                                                       : QStringLiteral("缺少保存文件夹"));
+    return UsageError(texts, folders.isEmpty() && wanted == 2
+                                 ? texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                           "missing the picture folder and the save folder"))
+                                 : texts(QT_TRANSLATE_NOOP("picresize-batch", "missing the save folder")));
   }
   if (folders.size() > wanted) {
-    return UsageError(QStringLiteral("多余的参数：") + Quoted(folders.at(wanted)));
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "extra operand %1"))
+                                 .arg(Quoted(texts, folders.at(wanted))));
   }
   if (options.listFile) {
     options.destination = RawArgument(folders.at(0));

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/cli_texts.h"
 #include "cli/shard.h"
 #include "job/batch_engine.h"
 
@@ -58,12 +59,13 @@ struct CliExit {
 
 using ParsedCommandLine = std::variant<CliOptions, CliExit>;
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// Every text it gives is in the language of `texts`.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, const CliTexts& texts);
 
-QString HelpText();
+QString HelpText(const CliTexts& texts);
 QString VersionText();
 
-// "picresize-batch：" and the message, one line.
-QString ErrorLine(const QString& message);
+// "picresize-batch：" (in English "picresize-batch: ") and the message, one line.
+QString ErrorLine(Language language, const QString& message);
 
 }  // namespace picresize::cli

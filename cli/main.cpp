@@ -15,6 +15,8 @@
 #include "cli/argument_text.h"
 #include "cli/json_writer.h"
 #include "cli/folder_report.h"
+#include "cli/cli_texts.h"
+#include "cli/message_language.h"
 #include "cli/report_streams.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
@@ -29,23 +31,23 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 // A refusal before the batch: its line on standard error, and under --json its object on
 // standard output, so that a program reading the JSON learns why nothing was done.
-int Refuse(ReportStreams& report, bool json, std::string_view code, const QString& message) {
+int Refuse(ReportStreams& report, const CliTexts& texts, bool json, std::string_view code, const QString& message) {
   if (json) report.Out(RefusalJson(code, RawArgument(message)));
-  report.Err(Utf8(ErrorLine(message)));
+  report.Err(Utf8(ErrorLine(texts.language(), message)));
   return kExitRefused;
 }
 
-int Run(int argc, char* argv[], ReportStreams& report) {
+int Run(int argc, char* argv[], const CliTexts& texts, ReportStreams& report) {
   // Before any thread exists, so that every thread inherits the blocked signals.
   // A hang-up (a closed terminal, a dropped ssh session) and a quit stop the batch as an
   // interrupt and a termination do: cleanly, with the summary.
   StopSignals stopSignals;
   if (const Status blocked = stopSignals.Block({SIGINT, SIGTERM, SIGHUP, SIGQUIT}); !blocked) {
-    report.Err(Utf8(ErrorLine(QString::fromStdString(blocked.failure().description))));
+    report.Err(Utf8(ErrorLine(texts.language(), QString::fromStdString(blocked.failure().Text(texts.language())))));
     return kExitRefused;
   }
 
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc), texts);
   if (const auto* exit = std::get_if<CliExit>(&parsed)) {
     if (exit->json && !exit->code.empty()) report.Out(RefusalJson(exit->code, RawArgument(exit->message)));
     report.Out(Utf8(exit->out));
@@ -63,11 +65,11 @@ int Run(int argc, char* argv[], ReportStreams& report) {
   stopSignals.AllowOnThisThread(true);
   PosixFolderService folders;
   std::vector<job::UnreadableFolder> unreadableFolders;
-  Preparation prepared = PrepareBatch(options, folders, unreadableFolders);
+  Preparation prepared = PrepareBatch(options, folders, unreadableFolders, texts);
   stopSignals.AllowOnThisThread(false);
-  const bool told = ReportUnreadableFolders(unreadableFolders, options.json, options.quiet, report);
+  const bool told = ReportUnreadableFolders(unreadableFolders, options.json, options.quiet, texts.language(), report);
   if (const auto* refusal = std::get_if<Refusal>(&prepared)) {
-    return Refuse(report, options.json, refusal->code, refusal->message);
+    return Refuse(report, texts, options.json, refusal->code, refusal->message);
   }
   // A report lost already could not account for the batch: none is started.
   if (!told) return kExitSomeFailed;
@@ -78,12 +80,12 @@ int Run(int argc, char* argv[], ReportStreams& report) {
   display.quiet = options.quiet;
   display.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   display.workers = options.jobs;
-  BatchRun run(std::move(std::get<PreparedBatch>(prepared)), display, report,
+  BatchRun run(std::move(std::get<PreparedBatch>(prepared)), display, texts, report,
                [](int status) { QCoreApplication::exit(status); });
   stopSignals.Watch([&run](int) { run.Stop(); });
   if (const Status started = run.Start(); !started) {
-    return Refuse(report, options.json, started.failure().code(),
-                  QString::fromStdString(started.failure().description));
+    return Refuse(report, texts, options.json, started.failure().code(),
+                  QString::fromStdString(started.failure().Text(texts.language())));
   }
   return QCoreApplication::exec();
 }
@@ -97,8 +99,11 @@ int main(int argc, char* argv[]) {
   // fails, instead of the whole batch dying.
   std::signal(SIGXFSZ, SIG_IGN);
   TakeClosedStandardDescriptors();
-  ReportStreams report(stdout, stderr);
-  const int status = Run(argc, argv, report);
+  // The messages follow the locale; the window's never do.
+  const Language language = EnvironmentLanguage();
+  const CliTexts texts(language);
+  ReportStreams report(stdout, stderr, language);
+  const int status = Run(argc, argv, texts, report);
   // After the run and its threads are gone, as GNU's close_stdout: a report that did not
   // reach its streams whole fails the run, help and version too; a refusal stays one.
   if (!report.Close() && status != kExitRefused) return kExitSomeFailed;

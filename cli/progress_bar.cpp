@@ -64,17 +64,18 @@ std::string Duration(double seconds) {
   return text;
 }
 
-std::string ProgressLine(std::size_t done, std::size_t total, double elapsedSeconds, int columns) {
+std::string ProgressLine(std::size_t done, std::size_t total, double elapsedSeconds, int columns,
+                         const CliTexts& texts) {
   const std::string count = std::to_string(done) + "/" + std::to_string(total);
-  std::string rate = "-- 张/秒";
-  std::string left = "剩余 --";
+  QString rateText = QStringLiteral("--");
+  QString leftText = QStringLiteral("--");
   if (done > 0 && elapsedSeconds > 0) {
     const double perSecond = static_cast<double>(done) / elapsedSeconds;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", perSecond);
-    rate = std::string(text) + " 张/秒";
-    left = "剩余 " + Duration(static_cast<double>(total - std::min(done, total)) / perSecond);
+    rateText = QString::number(perSecond, 'f', 1);
+    leftText = QString::fromStdString(Duration(static_cast<double>(total - std::min(done, total)) / perSecond));
   }
+  const std::string rate = texts(QT_TRANSLATE_NOOP("picresize-batch", "%1/s")).arg(rateText).toStdString();
+  const std::string left = texts(QT_TRANSLATE_NOOP("picresize-batch", "%1 left")).arg(leftText).toStdString();
   const std::string tail = "  " + rate + "  " + left;
   const int fixed = TerminalWidth(count) + TerminalWidth(tail) + 1;
   // One cell stays free: a line that fills the last column makes some terminals wrap.

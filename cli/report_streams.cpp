@@ -80,7 +80,10 @@ void ReportStreams::Lose(std::FILE* stream, int error) {
 
 void ReportStreams::TellOutputLost(int error) {
   const std::string line =
-      ErrorLine(QString::fromStdString(ErrnoFailure(error, ErrnoSubject::kFileToWrite, "标准输出").description))
+      ErrorLine(language_, QString::fromStdString(ErrnoFailure(error, ErrnoSubject::kFileToWrite,
+                                                                language_ == Language::kChinese ? "标准输出"
+                                                                                                : "standard output")
+                                                       .Text(language_)))
           .toStdString();
   std::fwrite(line.data(), 1, line.size(), err_);
   std::fflush(err_);

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/failure_words.h"
+
 namespace picresize::cli {
 
 // Puts /dev/null, opened the wrong way round, on each of descriptors 0, 1 and 2 that is
@@ -26,7 +28,8 @@ void TakeClosedStandardDescriptors();
 
 class ReportStreams {
  public:
-  ReportStreams(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  // `language`: of the line that tells of a lost standard output.
+  ReportStreams(std::FILE* out, std::FILE* err, Language language) : out_(out), err_(err), language_(language) {}
   ReportStreams(const ReportStreams&) = delete;
   ReportStreams& operator=(const ReportStreams&) = delete;
 
@@ -47,6 +50,7 @@ class ReportStreams {
 
   std::FILE* const out_;
   std::FILE* const err_;
+  const Language language_;
   bool lost_ = false;
 };
 

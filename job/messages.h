@@ -41,7 +41,7 @@ inline QString CannotOpenFolderMessage(const QString& path) { return kMsgCannotO
 // not be read: the first one's path after kMsgCannotReadFolder, and when there were more, a
 // second line with their number. Its full-width colon and full stop (U+3002) follow the
 // window's other messages.
-inline const QString kMsgCannotReadFolder = QStringLiteral("无法读取文件夹：");
+inline const QString kMsgCannotReadFolder = TableText(FailureKind::kCannotReadFolder);
 inline const QString kMsgMoreCannotBeRead = QStringLiteral("另有 %1 个文件夹无法读取。");
 
 inline QString CannotReadFoldersMessage(const QString& first, std::size_t more) {

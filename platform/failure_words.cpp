@@ -123,6 +123,8 @@ constexpr std::array kTable = {
     FailureWords{K::kNoPictures, 0, "no-pictures", "文件夹中没有找到 .jpg 图片文件", "No .jpg picture found in the folder"},
     FailureWords{K::kCannotOpenFolder, 0, "cannot-open-folder", "无法打开文件夹：{}", "Cannot open the folder: {}"},
     FailureWords{K::kCannotWriteFolder, 0, "cannot-write-folder", "无法写入文件夹：{}", "Cannot write to the folder: {}"},
+    // No code of its own: its JSON line has the code of its reason.
+    FailureWords{K::kCannotReadFolder, 0, "", "无法读取文件夹：{}", "cannot read the folder: {}"},
     FailureWords{K::kDestinationHoldsPictures, 0, "destination-holds-pictures", "保存文件夹不能是图片所在的文件夹！",
                  "The folder to save to cannot be a folder of the pictures!"},
     FailureWords{K::kListEmpty, 0, "no-pictures", "列表中没有图片文件", "The list holds no picture file"},
@@ -166,7 +168,14 @@ std::string FailureText(FailureKind kind, Language language, std::string_view de
   return language == Language::kChinese ? Fill(words.chinese, "：", detail) : Fill(words.english, ": ", detail);
 }
 
-std::optional<FailureKind> KindOfMessage(std::string_view message) {
+namespace {
+
+struct MessageMatch {
+  FailureKind kind;
+  std::string_view detail;
+};
+
+std::optional<MessageMatch> MatchMessage(std::string_view message) {
   for (const FailureWords& words : kTable) {
     // Kinds whose whole text is their detail cannot be told from their text.
     if (words.kind == K::kNone || words.chinese == kPlaceholder) continue;
@@ -176,13 +185,27 @@ std::optional<FailureKind> KindOfMessage(std::string_view message) {
       const std::string_view tail = text.substr(at + kPlaceholder.size());
       if (message.size() >= head.size() + tail.size() && message.substr(0, head.size()) == head &&
           message.substr(message.size() - tail.size()) == tail) {
-        return words.kind;
+        return MessageMatch{words.kind, message.substr(head.size(), message.size() - head.size() - tail.size())};
       }
     } else if (message == text) {
-      return words.kind;
+      return MessageMatch{words.kind, {}};
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FailureKind> KindOfMessage(std::string_view message) {
+  const std::optional<MessageMatch> match = MatchMessage(message);
+  if (!match) return std::nullopt;
+  return match->kind;
+}
+
+std::string MessageIn(std::string_view chineseMessage, Language language) {
+  const std::optional<MessageMatch> match = MatchMessage(chineseMessage);
+  if (!match || language == Language::kChinese) return std::string(chineseMessage);
+  return FailureText(match->kind, language, match->detail);
 }
 
 std::string AllCodes(std::string_view separator) {

@@ -819,9 +819,14 @@ TEST_F(BatchProgram, TheProgressLineShowsOnlyOnATerminal) {
   EXPECT_FALSE(piped.err.contains("张/秒")) << piped.err.toStdString();
   EXPECT_FALSE(piped.err.contains('\r'));
 
-  // script(1) gives the program a terminal for its standard error.
+  // script(1) gives the program a terminal for its standard error. Its shell would warn of
+  // the ungenerated locale in LC_ALL on that terminal; LANG asks for Chinese as well, silently.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("LC_ALL"));
+  environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
   const QString command = QStringLiteral("'%1' '%2' '%3'").arg(QStringLiteral(PICRESIZE_BATCH_PROGRAM), Src(), Out());
   QProcess script;
+  script.setProcessEnvironment(environment);
   script.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
   ASSERT_TRUE(script.waitForFinished(120000));
   EXPECT_EQ(script.exitCode(), 0);
@@ -831,6 +836,7 @@ TEST_F(BatchProgram, TheProgressLineShowsOnlyOnATerminal) {
 
   const QString quiet = QStringLiteral("'%1' -q '%2' '%3'").arg(QStringLiteral(PICRESIZE_BATCH_PROGRAM), Src(), Out());
   QProcess quietScript;
+  quietScript.setProcessEnvironment(environment);
   quietScript.start(QStringLiteral("script"), {QStringLiteral("-qec"), quiet, QStringLiteral("/dev/null")});
   ASSERT_TRUE(quietScript.waitForFinished(120000));
   EXPECT_EQ(quietScript.exitCode(), 0);

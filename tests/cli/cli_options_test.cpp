@@ -12,9 +12,17 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-ParsedCommandLine Parse(Args args) {
+// The Chinese texts come from the embedded translation, the English ones from the code. Made
+// on first use: the translation is registered by a static initializer.
+const CliTexts& Texts(Language language) {
+  static const CliTexts chinese(Language::kChinese);
+  static const CliTexts english(Language::kEnglish);
+  return language == Language::kChinese ? chinese : english;
+}
+
+ParsedCommandLine Parse(Args args, Language language = Language::kChinese) {
   args.insert(args.begin(), "picresize-batch");
-  return ParseCommandLine(args);
+  return ParseCommandLine(args, Texts(language));
 }
 
 struct GoodLine {
@@ -175,6 +183,33 @@ TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
   }
 }
 
+TEST(CliOptions, InEnglishTheSameLinesAreRefusedInEnglish) {
+  const std::vector<BadLine> lines = {
+      {{}, "missing the picture folder and the save folder"},
+      {{"src", "out", "more"}, "extra operand 'more'"},
+      {{"--bogus", "src", "out"}, "unrecognized option '--bogus'"},
+      {{"src", "out", "-W"}, "option '-W' requires a value"},
+      {{"--quiet=yes", "src", "out"}, "option '--quiet' takes no value"},
+      {{"-j", "0", "src", "out"}, "invalid value for --jobs: '0'"},
+      {{"--type", "webp", "src", "out"}, "unsupported save type: 'webp'"},
+      {{"-0", "src", "out"}, "option '-0' is only for '--list'"},
+      {{"-r", "--list", "-", "out"}, "option '-r' cannot be used with '--list'"},
+      {{"--keep-metadata", "--type", "png", "src", "out"}, "option '--keep-metadata' is for JPEG output only"},
+  };
+  for (const BadLine& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line.args));
+    const ParsedCommandLine parsed = Parse(line.args, Language::kEnglish);
+    const auto* exit = std::get_if<CliExit>(&parsed);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->status, kExitRefused);
+    EXPECT_EQ(exit->code, "usage");
+    EXPECT_TRUE(exit->err.startsWith(QStringLiteral("picresize-batch: ") + QString::fromUtf8(line.message)))
+        << exit->err.toStdString();
+    EXPECT_TRUE(exit->err.endsWith(QStringLiteral("\nTry 'picresize-batch --help' for more information.\n")))
+        << exit->err.toStdString();
+  }
+}
+
 TEST(CliOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
   const struct {
     Args args;
@@ -200,12 +235,18 @@ TEST(CliOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
   }
 }
 
-TEST(CliOptions, HelpNamesEveryOptionAndExitStatus) {
-  const QString help = HelpText();
-  for (const char* option : {"--width", "--height", "--recursive", "--jobs", "--type", "--quality", "--tiff-depth",
-                             "--tiff-compression", "--list", "--null", "--shard", "--json", "--fail-on", "--quiet",
-                             "--help", "--version", "130"}) {
-    EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+TEST(CliOptions, HelpNamesEveryOptionAndExitStatusInBothLanguages) {
+  const QString chinese = HelpText(Texts(Language::kChinese));
+  const QString english = HelpText(Texts(Language::kEnglish));
+  EXPECT_TRUE(chinese.startsWith(QStringLiteral("用法：picresize-batch [选项]..."))) << chinese.toStdString();
+  EXPECT_TRUE(english.startsWith(QStringLiteral("Usage: picresize-batch [OPTION]..."))) << english.toStdString();
+  for (const QString& help : {chinese, english}) {
+    for (const char* option : {"--width", "--height", "--recursive", "--jobs", "--type", "--quality", "--tiff-depth",
+                               "--tiff-compression", "--list", "--null", "--shard", "--json", "--fail-on", "--quiet",
+                               "--keep-aspect", "--shrink-only", "--keep-metadata", "--skip-existing", "--help",
+                               "--version", "130", "LC_MESSAGES"}) {
+      EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+    }
   }
 }
 

@@ -28,7 +28,10 @@ TEST(FailureWords, EveryKindIsWordedInBothLanguagesWithAStableCode) {
     const FailureWords& w = WordsOf(static_cast<FailureKind>(k));
     SCOPED_TRACE(std::string(w.code) + " " + std::string(w.chinese));
     EXPECT_EQ(static_cast<int>(w.kind), k);
-    EXPECT_TRUE(std::regex_match(std::string(w.code), code));
+    // A folder left out of the walk is told with the code of its reason, its own words around it.
+    if (w.kind != FailureKind::kCannotReadFolder) {
+      EXPECT_TRUE(std::regex_match(std::string(w.code), code));
+    }
     EXPECT_FALSE(w.chinese.empty());
     EXPECT_FALSE(w.english.empty());
     // A detail goes to the same place in both languages.
@@ -66,6 +69,19 @@ TEST(FailureWords, EveryRefusalMessageFindsItsKind) {
     EXPECT_EQ(WordsOf(*found).code, w.code) << message;
   }
   EXPECT_FALSE(KindOfMessage("别的话").has_value());
+}
+
+TEST(FailureWords, AMessageMadeFromTheTableReadsInEnglishWithItsDetail) {
+  for (int k = kFirst; k <= kLast; ++k) {
+    const FailureWords& w = WordsOf(static_cast<FailureKind>(k));
+    if (w.chinese == "{}") continue;
+    const bool takesDetail = w.chinese.find("{}") != std::string_view::npos;
+    const std::string detail = takesDetail ? "/照片/a b" : "";
+    const std::string chinese = FailureText(w.kind, Language::kChinese, detail);
+    EXPECT_EQ(MessageIn(chinese, Language::kEnglish), FailureText(w.kind, Language::kEnglish, detail)) << chinese;
+    EXPECT_EQ(MessageIn(chinese, Language::kChinese), chinese);
+  }
+  EXPECT_EQ(MessageIn("别的话", Language::kEnglish), "别的话");
 }
 
 TEST(FailureWords, TheManPageListsEveryCode) {

@@ -139,7 +139,7 @@ Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data, bool dama
   return out;
 }
 
-// Gamma and colour chunks leave the samples as stored, as the toolkit did; a damaged
+// Gamma, colour and EXIF chunks leave the samples as stored, as the toolkit did; a damaged
 // ancillary chunk is dropped, a damaged critical one (the image data) fails.
 TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
   const Bytes png = MakePng(PngCase{"rgb8", 2, 8, false, false}, 16, 8);
@@ -152,6 +152,14 @@ TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
     EXPECT_EQ(got.value().pixels, plain.value().pixels);
     EXPECT_TRUE(got.value().iccProfile.empty());
   }
+  // An eXIf chunk asking for a quarter turn: the toolkit showed the picture as stored, and so
+  // do we.
+  const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+  const Bytes turned = WithChunk(png, "eXIf", exif);
+  const auto asStored = imaging::DecodePng(turned.data(), turned.size());
+  ASSERT_TRUE(asStored.ok()) << asStored.failure().description;
+  EXPECT_EQ(asStored.value().width, 16);
+  EXPECT_EQ(MaxDiff(asStored.value(), ShownByTheToolkit(turned, "png")), 0);
   Bytes damaged = png;
   damaged[damaged.size() - 20] ^= 0x55;  // inside IDAT
   const auto bad = imaging::DecodePng(damaged.data(), damaged.size());

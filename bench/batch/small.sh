@@ -8,7 +8,9 @@
 # ("vga"), unique names, one output folder. For each set, side by side and interleaved in
 # each round: picresize-batch at each worker count of WORKERS (-j), vipsthumbnail through
 # `xargs -P N -n 100` at each count of VIPS_P (default 15; one decode thread per process),
-# and, for the tiny set, the floor of the batch's own write path (write_floor: each output
+# the decode + encode floor at 1 and 15 threads (decode_floor --encode, nothing written: what
+# the machine gives this work in parallel, the bound for any batch's speed-up), and, for the
+# tiny set, the floor of the batch's own write path (write_floor: each output
 # written through WriteFileAtomically, an unnamed temporary linked in, on 1, 4 and 15
 # threads into one folder, and on 15 threads spread over 15 folders). ALT=PATH adds another
 # build of picresize-batch (e.g. before a change) at the same worker counts. Prints the best
@@ -30,9 +32,10 @@ done
 
 build=${BUILD_DIR:-$root/build/batch}
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICRESIZE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target picresize-batch write_floor >/dev/null
+cmake --build "$build" --target picresize-batch write_floor decode_floor >/dev/null
 ours=$build/cli/picresize-batch
 floor=$build/bench/batch/write_floor
+dfloor=$build/bench/batch/decode_floor
 
 work=$root/bench/out/small
 out=$work/run-out
@@ -93,6 +96,9 @@ for case in tiny:20000:16x12 vga:3000:160x120; do
       measure "$set" "vips_P$p" "$count" \
         "cd '$src' && ls | VIPS_CONCURRENCY=1 xargs -P $p -n 100 vipsthumbnail -s ${W}x${H}! -o '$out/%s.jpg[Q=80]'"
     done
+    # The machine's own parallelism for this work: libjpeg-turbo decoding each file at our
+    # DCT scale and encoding a picture of the target size, no file written (decode_floor).
+    for t in 1 15; do measure "$set" "floor_t$t" 0 "'$dfloor' --encode $t $W $H $src/*.jpg"; done
     if [ "$set" = tiny ]; then
       for t in 1 4 15; do measure "$set" "write_t$t" "$count" "'$floor' '$sample' '$out' $count $t"; done
       measure "$set" "write_t15_f15" "$count" "'$floor' '$sample' '$out' $count 15 15"
@@ -118,6 +124,8 @@ for s in dict.fromkeys(k[0] for k in best):
         extra = f"  {t / top:5.2f} x best" if n.startswith(("ours", "alt")) else ""
         if one and n.startswith(("ours", "alt")):
             extra += f"  {one / t:5.2f} x -j 1"
+        if n == "floor_t15" and "floor_t1" in rows:
+            extra = f"  {rows['floor_t1'] / t:5.2f} x floor_t1"
         print(f"  {n:16s} {t:7.2f} s{extra}")
     all15 = ours.get("ours_j15")
     if all15 is None:

@@ -2,6 +2,8 @@
 // usage error and status 2, --help and --version their text on standard output.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,41 @@ TEST(CliOptions, HelpNamesEveryOptionAndExitStatusInBothLanguages) {
                                "--version", "130", "LC_MESSAGES"}) {
       EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
+  }
+}
+
+// Each manual page documents every option that the help of its language lists, as roff
+// writes it (hyphens escaped), and says how the language is chosen.
+TEST(CliOptions, EachManPageHasEveryOptionOfItsLanguagesHelp) {
+  const struct {
+    Language language;
+    const char* page;
+  } pages[] = {{Language::kEnglish, PICRESIZE_SOURCE_DIR "/man/picresize-batch.1"},
+               {Language::kChinese, PICRESIZE_SOURCE_DIR "/man/zh_CN/picresize-batch.1"}};
+  for (const auto& [language, page] : pages) {
+    SCOPED_TRACE(page);
+    QFile file(QString::fromUtf8(page));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(file.readAll());
+    const QString help = HelpText(Texts(language));
+    // The options are the help's lines that begin with a dash after their indent.
+    const QRegularExpression optionLine(QStringLiteral("^ +((?:-[A-Za-z0-9], )?--[a-z-]+)"),
+                                        QRegularExpression::MultilineOption);
+    int options = 0;
+    for (auto it = optionLine.globalMatch(help); it.hasNext(); ++options) {
+      for (const QString& name : it.next().captured(1).split(QStringLiteral(", "))) {
+        // On a macro line, the whole option: "\\-\\-list" must not be found in "\\-\\-list\\-file".
+        const QString roff = QString(name).replace(u'-', QStringLiteral("\\-"));
+        const QRegularExpression used(QStringLiteral("^\\.BR? (.* )?") + QRegularExpression::escape(roff) +
+                                          QStringLiteral("([ =\\[\"]|$)"),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(used.match(man).hasMatch()) << name.toStdString();
+      }
+    }
+    EXPECT_EQ(options, 20);
+    EXPECT_TRUE(man.contains(QStringLiteral("LC_MESSAGES")));
+    // Each page is in its own language: its section names say so.
+    EXPECT_TRUE(man.contains(language == Language::kChinese ? QStringLiteral(".SH 选项") : QStringLiteral(".SH OPTIONS")));
   }
 }
 

@@ -94,56 +94,65 @@
         <translation>（%1 的高度可用 1 到 %2 像素）</translation>
     </message>
     <message>
+        <source>invalid value for --%1: %2, which must be one whole number, such as 1024, 1024.5 or &amp;H400</source>
+        <translation>--%1 的值无效：%2，须是一个完整的数，如 1024、1024.5 或 &amp;H400</translation>
+    </message>
+    <message>
         <source>Usage: picresize-batch [OPTION]... PICTURE_FOLDER SAVE_FOLDER
   or:  picresize-batch [OPTION]... --list LIST_FILE SAVE_FOLDER
-Stretch every picture in PICTURE_FOLDER whose name ends in .jpg (any letter case)
-to one width and height (proportions not kept) and save it under its own name in
-SAVE_FOLDER, as the picresize window&apos;s &quot;Process pictures&quot; button does.
-By default every picture is exactly WIDTH x HEIGHT: a landscape photo is squashed
-into the default 300 x 400; use --keep-aspect to keep proportions.
+Stretch every picture in PICTURE_FOLDER whose name ends in .jpg (any letter
+case) to one width and height (proportions not kept) and save it under its own
+name in SAVE_FOLDER, as the picresize window&apos;s &quot;Process pictures&quot; button does.
+By default every picture is exactly WIDTH x HEIGHT: a landscape photo is
+squashed into the default 300 x 400; use --keep-aspect to keep proportions.
 
-  -W, --width=WIDTH           width of the resized pictures (pixels, default 300,
-                                fractions allowed)
-  -H, --height=HEIGHT         height of the resized pictures (pixels, default 400)
+  -W, --width=WIDTH           width of the resized pictures (pixels, default
+                                300, fractions allowed)
+  -H, --height=HEIGHT         height of the resized pictures (pixels, default
+                                400)
   -r, --recursive             include sub folders
   -j, --jobs=N                resize N pictures at once (default: one per
                                 available processor)
-      --type=TYPE             save type: .jpg (default), .png, .gif, .tiff, .bmp;
-                                other than .jpg, the output file takes that
-                                type&apos;s extension; any letter case, the dot may
-                                be left out, jpeg is .jpg, tif is .tiff
+      --type=TYPE             save type: .jpg (default), .png, .gif, .tiff,
+                                .bmp; other than .jpg, the output file takes
+                                that type&apos;s extension; any letter case, the dot
+                                may be left out, jpeg is .jpg, tif is .tiff
       --keep-aspect           keep each picture&apos;s proportions (orientation
                                 applied): the largest size that fits within
                                 WIDTH x HEIGHT, each side at least 1 pixel
-      --shrink-only           never enlarge: with --keep-aspect, a picture already
-                                within WIDTH x HEIGHT keeps its size; alone, each
-                                side is the smaller of the picture&apos;s and the
-                                target&apos;s. The picture is still re-encoded
-      --keep-metadata[=WHICH] keep the source&apos;s EXIF, XMP, IPTC and modification
-                                time in the output (JPEG output only): all
-                                (default) keeps them all; no-location leaves out
-                                the location (GPS). The orientation becomes 1, the
-                                dimensions the output&apos;s, the thumbnail goes
+      --shrink-only           never enlarge: with --keep-aspect, a picture
+                                already within WIDTH x HEIGHT keeps its size;
+                                alone, each side is the smaller of the
+                                picture&apos;s and the target&apos;s. The picture is
+                                still re-encoded
+      --keep-metadata[=WHICH] keep the source&apos;s EXIF, XMP, IPTC and
+                                modification time in the output (JPEG output
+                                only): all (default) keeps them all;
+                                no-location leaves out the location (GPS). The
+                                orientation becomes 1, the dimensions the
+                                output&apos;s, the thumbnail goes
       --quality=Q             JPEG quality, 0 to 100 (default 80)
       --tiff-depth=BITS       TIFF bits per pixel: 1, 4, 8, 24 (default), 32
-      --tiff-compression=C    TIFF compression: 2 LZW, 3 CCITT3, 4 CCITT4, 5 RLE,
-                                6 none (default)
-      --list=FILE             read the picture paths from FILE, one a line (CR LF
-                                line ends too); &quot;-&quot; is standard input
+      --tiff-compression=C    TIFF compression: 2 LZW, 3 CCITT3, 4 CCITT4,
+                                5 RLE, 6 none (default)
+      --list=FILE             read the picture paths from FILE, one a line
+                                (CR LF line ends too); &quot;-&quot; is standard input
   -0, --null                  the list&apos;s paths end with NUL (as find -print0
                                 writes them)
       --shard=K/N             split the list into N parts and do part K only:
-                                entries K, K+N, K+2N...; output names follow the
-                                whole list
+                                entries K, K+N, K+2N...; output names follow
+                                the whole list
       --skip-existing         a picture whose whole output is already in
-                                SAVE_FOLDER is not done again and counts as done,
-                                so that a stopped run continues (shards too); an
-                                incomplete, empty or wrongly sized file is redone
+                                SAVE_FOLDER is not done again and counts as
+                                done, so that a stopped run continues (shards
+                                too); an incomplete, empty or wrongly sized
+                                file is redone
       --json                  one JSON line per picture on standard output, the
                                 summary last
-      --fail-on=LEVEL         warning (default): a picture decoded with a warning
-                                counts as an error; error: such a picture is saved
-                                as usual, with the warning as its reason
+      --fail-on=LEVEL         warning (default): a picture decoded with a
+                                warning counts as an error; error: such a
+                                picture is saved as usual, with the warning as
+                                its reason
   -q, --quiet                 show no progress, failed pictures or summary
   -h, --help                  display this help and exit
       --version               output version information and exit
@@ -157,14 +166,14 @@ Pictures of the same name become &quot;name (2).jpg&quot;, &quot;name (3).jpg&qu
 the same name already in SAVE_FOLDER is replaced (as in the window), unless
 --skip-existing is given. Each output is written to a temporary file and then
 renamed, so a stopped run leaves no incomplete file. Progress shows only when
-standard error is a terminal.
-Messages are in Chinese under a zh_* locale (LC_ALL, LC_MESSAGES or LANG), in
-English otherwise; the JSON codes are the same in every language.
+standard error is a terminal. Messages are in Chinese under a zh_* locale
+(LC_ALL, LC_MESSAGES or LANG), in English otherwise; the JSON codes are the
+same in every language.
 
 Exit status:
-  0    every picture was done (pictures skipped by --skip-existing count as done)
+  0    every picture was done (those that --skip-existing skipped count too)
   1    some picture failed
-  2    nothing was started (a mistake in the usage, the settings or SAVE_FOLDER)
+  2    nothing was started (a mistake in the usage, settings or SAVE_FOLDER)
   130  stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT
 
 Examples:
@@ -236,10 +245,6 @@ JSON 中的代码在各种语言下都相同。
 
 详见 man picresize-batch。
 </translation>
-    </message>
-    <message>
-        <source>invalid value for --%1: %2, which must be one whole number, such as 1024, 1024.5 or &amp;H400</source>
-        <translation>--%1 的值无效：%2，须是一个完整的数，如 1024、1024.5 或 &amp;H400</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,12 @@ Status BatchEngine::Start() {
   RemoveAbandonedTemporaries(job_.destination);
   const std::size_t count = order_.size();
   const std::size_t threads = std::min<std::size_t>(workers_, count);
+  // Under an address-space limit the workers' heaps must leave the budget its room.
+  if (const unsigned arenas =
+          FitHeapArenas(ReadProcessShare(), static_cast<unsigned>(threads), memory_.LimitBytes());
+      arenas != 0) {
+    CapHeapArenas(arenas);
+  }
   threads_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) {
     try {

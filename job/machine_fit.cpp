@@ -48,6 +48,15 @@ std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers) {
   return std::max(budget, kFloorBytes);
 }
 
+unsigned FitHeapArenas(const ProcessShare& share, unsigned workers, std::uint64_t budgetBytes) {
+  const std::optional<std::uint64_t> room = AddressRoom(share);
+  if (!room) return 0;
+  const std::uint64_t stacks = std::uint64_t{workers} * (WorkerReserveBytes(share) - kArenaBytes);
+  const std::uint64_t taken = stacks + budgetBytes;
+  const std::uint64_t heaps = *room > taken ? (*room - taken) / kArenaBytes : 0;
+  return 1 + static_cast<unsigned>(std::min<std::uint64_t>(heaps, workers));
+}
+
 std::uint64_t FitMemoryCeiling(const ProcessShare& share) {
   if (!share.cgroup.memoryBytes) return UINT64_MAX;
   return *share.cgroup.memoryBytes > share.residentBytes ? *share.cgroup.memoryBytes - share.residentBytes : 0;

@@ -49,6 +49,14 @@ unsigned FitWorkers(const ProcessShare& share);
 // The default memory budget for `workers` workers, in bytes.
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers);
 
+// The malloc arenas (the main one included) that may exist under RLIMIT_AS beside `workers`
+// workers' stacks and a budget of `budgetBytes`: each arena but the main one maps a 64 MiB
+// heap, and glibc makes one for every thread that allocates while the address space takes
+// it, so with more workers than reserves fit the heaps took the room the pictures needed
+// and pictures failed for memory, even alone. At least 1 (the main arena, which every
+// thread then shares), at most one per worker beside it. 0 without a limit: glibc's own.
+unsigned FitHeapArenas(const ProcessShare& share, unsigned workers, std::uint64_t budgetBytes);
+
 // The most that one picture may reserve even alone: under a cgroup memory.max, that limit
 // less the resident memory at the start, since a picture that needs more would have the
 // kernel end the whole process (a cgroup's limit is enforced by its OOM killer, not by a

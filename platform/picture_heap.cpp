@@ -11,4 +11,6 @@ void ReusePictureHeap() {
 
 void ReleaseFreedHeap() { malloc_trim(0); }
 
+void CapHeapArenas(unsigned arenas) { mallopt(M_ARENA_MAX, static_cast<int>(arenas)); }
+
 }  // namespace picresize

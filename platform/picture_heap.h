@@ -14,5 +14,8 @@ namespace picresize {
 void ReusePictureHeap();
 // Returns the heaps' free memory to the system.
 void ReleaseFreedHeap();
+// Lets the allocator make at most `arenas` arenas (job::FitHeapArenas); those made already
+// stay. Process-wide: called before a batch starts its workers.
+void CapHeapArenas(unsigned arenas);
 
 }  // namespace picresize

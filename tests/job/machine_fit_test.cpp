@@ -1,5 +1,6 @@
-// FitWorkers and FitMemoryBudget over a table of machines and containers, the figures worked
-// out by hand; then the engine's defaults in a child process pinned to one CPU.
+// FitWorkers, FitMemoryBudget and FitHeapArenas over a table of machines and containers,
+// the figures worked out by hand; then the engine's defaults in a child process pinned to
+// one CPU.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -105,6 +106,24 @@ TEST(MachineFit, OnlyACgroupLimitSetsACeilingForOnePicture) {
   EXPECT_EQ(FitMemoryCeiling(s), kGiB - 30'000'000);  // less the resident memory
   s.cgroup.memoryBytes = 1'000'000;
   EXPECT_EQ(FitMemoryCeiling(s), 0u);
+}
+
+// Under RLIMIT_AS the threads' heaps (64 MiB each) get only the room that the stacks and the
+// budget leave; without a limit glibc keeps its own count.
+TEST(MachineFit, TheHeapArenasFitBesideTheStacksAndTheBudget) {
+  ProcessShare s = Machine();
+  EXPECT_EQ(FitHeapArenas(s, 15, 2 * kGiB), 0u);
+  UlimitV(s);
+  // The fitted two workers: their stacks, the 113,405,056-byte budget and two heaps fill the
+  // 264.4 MB of room exactly, so each has its own beside the main arena.
+  EXPECT_EQ(FitHeapArenas(s, 2, 113'405'056), 3u);
+  EXPECT_EQ(FitHeapArenas(s, 2, 113'405'057), 2u);
+  // -j 15: 120 MiB of stacks and the 16 MiB floor leave room for one heap.
+  EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);
+  // A budget larger than the room leaves every thread the main arena.
+  EXPECT_EQ(FitHeapArenas(s, 15, kGiB), 1u);
+  s.addressSpaceLimit = 100'000'000;  // less than is mapped already
+  EXPECT_EQ(FitHeapArenas(s, 1, 16 * kMiB), 1u);
 }
 
 TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {

@@ -16,8 +16,8 @@
 // committed, while every output name is still computed from the whole list, so runs over
 // disjoint shares together write exactly what one run over the whole list writes.
 //
-// Workers never run more than 2 × workers entries ahead of the commit, so a batch that is
-// stopped has written little beyond what its list shows. Before a worker decodes a picture
+// Workers never run more than 2 × workers entries ahead of the commit, so the list follows
+// the files closely and a stop gives up little work. Before a worker decodes a picture
 // it reserves the picture's estimated peak memory (its decode, stretch and save) from the
 // batch's memory budget, and waits while that is taken: all workers together stay within
 // the budget, and a picture that alone needs more runs alone. A picture that fails for want

@@ -6,8 +6,7 @@
 // the workers' heaps, the next picture reuses them; blocks beyond 32 MB still get their own
 // mapping. The settings are the process's own, so every main() that runs batches calls
 // this once at start-up, before any worker runs; the batch gives back what the heaps keep
-// when it ends (ReleaseFreedHeap). Under an address-space limit the number of heaps is
-// capped, since each takes 64 MiB of the limit when it is made.
+// when it ends (ReleaseFreedHeap).
 #pragma once
 
 namespace picresize {

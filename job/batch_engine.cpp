@@ -273,7 +273,8 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   }
   if (job_.metadata != MetadataKeeping::kNone) {
     if (const Status dated = CopyModificationTime(job_.paths[index], outputs_[index]); !dated) {
-      notKept += (notKept.empty() ? "" : "；") + ("修改时间未保留：" + dated.failure().description);
+      notKept += (notKept.empty() ? "" : "；") +
+                 FailureText(FailureKind::kModificationTimeNotKept, Language::kChinese, dated.failure().description);
     }
   }
   reason = pict.value().warning;

@@ -25,7 +25,7 @@ void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, im
   if (keeping == MetadataKeeping::kNone) return;
   Result<imaging::SourceMetadata> found = imaging::ReadJpegMetadata(source);
   if (!found) {
-    Add(warning, "元数据未保留：" + found.failure().description);
+    Add(warning, FailureText(FailureKind::kMetadataUnread, Language::kChinese, found.failure().description));
     return;
   }
   std::string notKept;

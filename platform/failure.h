@@ -58,13 +58,30 @@ struct Failure {
   // a terminal, say); the cause's words follow in brackets.
   std::string Text(Language language) const { return TextWith(language, detail); }
   std::string TextWith(Language language, std::string_view shownDetail) const {
-    std::string text = FailureText(kind, language, shownDetail);
+    std::string text = kind == FailureKind::kMetadataNotKept && language != Language::kChinese
+                           ? FailureText(kind, language, NoteIn(shownDetail, language))
+                           : FailureText(kind, language, shownDetail);
     if (cause != FailureKind::kNone) {
       const bool zh = language == Language::kChinese;
       text.append(zh ? "（" : " (").append(FailureText(cause, language)).append(zh ? "）" : ")");
     }
-    if (!note.empty()) text.append(language == Language::kChinese ? "；" : "; ").append(note);
+    if (!note.empty()) text.append(language == Language::kChinese ? "；" : "; ").append(NoteIn(note, language));
     return text;
+  }
+
+  // A note (or a kMetadataNotKept detail): pieces of the table's Chinese words joined by
+  // "；", each in `language`.
+  static std::string NoteIn(std::string_view note, Language language) {
+    if (language == Language::kChinese) return std::string(note);
+    constexpr std::string_view kJoin = "；";
+    std::string out;
+    for (;;) {
+      const std::size_t at = note.find(kJoin);
+      out.append(MessageIn(note.substr(0, at), language));
+      if (at == std::string_view::npos) return out;
+      out.append("; ");
+      note.remove_prefix(at + kJoin.size());
+    }
   }
 
   // Adds `words` to the note of a kept warning; a none failure becomes kMetadataNotKept.

@@ -112,6 +112,13 @@ constexpr std::array kTable = {
     FailureWords{K::kInternal, 5, "internal", "内部错误", "internal error"},
     FailureWords{K::kMetadataNotKept, 0, "metadata-not-kept", "{}", "metadata not kept: {}"},
     FailureWords{K::kExifUnreadable, 0, "metadata-not-kept", "EXIF 数据无法读取", "EXIF data cannot be read"},
+    FailureWords{K::kMetadataUnread, 0, "metadata-not-kept", "元数据未保留：{}", "metadata not kept: {}"},
+    FailureWords{K::kExifNotKept, 0, "metadata-not-kept", "EXIF 数据无法读取，未保留",
+                 "EXIF data cannot be read, not kept"},
+    FailureWords{K::kXmpTooLarge, 0, "metadata-not-kept", "XMP 数据过大，未保留", "XMP data too large, not kept"},
+    FailureWords{K::kExtendedXmpNotKept, 0, "metadata-not-kept", "扩展 XMP 数据未保留", "extended XMP data not kept"},
+    FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",
+                 "modification time not kept: {}"},
 
     FailureWords{K::kSelectSourceFolder, 0, "no-source", "请选择图片文件夹！", "Please choose the picture folder!"},
     FailureWords{K::kSelectDestFolder, 0, "no-destination", "请选择保存文件夹！", "Please choose the folder to save to!"},
@@ -191,6 +198,17 @@ std::optional<MessageMatch> MatchMessage(std::string_view message) {
       return MessageMatch{words.kind, {}};
     }
   }
+  // A text without "{}" followed by "：" and its detail (a path after "没有权限"), once no
+  // text of the table is the whole message.
+  constexpr std::string_view kColon = "：";
+  for (const FailureWords& words : kTable) {
+    const std::string_view text = words.chinese;
+    if (words.kind == K::kNone || text.empty() || text.find(kPlaceholder) != std::string_view::npos) continue;
+    if (message.size() > text.size() + kColon.size() && message.substr(0, text.size()) == text &&
+        message.substr(text.size(), kColon.size()) == kColon) {
+      return MessageMatch{words.kind, message.substr(text.size() + kColon.size())};
+    }
+  }
   return std::nullopt;
 }
 
@@ -205,7 +223,9 @@ std::optional<FailureKind> KindOfMessage(std::string_view message) {
 std::string MessageIn(std::string_view chineseMessage, Language language) {
   const std::optional<MessageMatch> match = MatchMessage(chineseMessage);
   if (!match || language == Language::kChinese) return std::string(chineseMessage);
-  return FailureText(match->kind, language, match->detail);
+  // A detail that is itself the table's words (the reason of a note) is reworded too; a
+  // path or a format name matches no text and stays.
+  return FailureText(match->kind, language, match->detail.empty() ? std::string() : MessageIn(match->detail, language));
 }
 
 std::string AllCodes(std::string_view separator) {

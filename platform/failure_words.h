@@ -96,6 +96,12 @@ enum class FailureKind : std::uint8_t {
   kInternal,
   kMetadataNotKept,  // a done entry's warning: detail, what was not kept (in Chinese)
   kExifUnreadable,   // detail: where the EXIF block breaks its own structure
+  // The pieces of a kept warning's note (Failure::note), "；" between them.
+  kMetadataUnread,         // detail: the reason the source's metadata could not be read
+  kExifNotKept,
+  kXmpTooLarge,
+  kExtendedXmpNotKept,
+  kModificationTimeNotKept,  // detail: the reason
 
   // The settings check and the refusals before a batch (number 0).
   kSelectSourceFolder,
@@ -134,7 +140,8 @@ std::string FailureText(FailureKind kind, Language language, std::string_view de
 std::optional<FailureKind> KindOfMessage(std::string_view chineseMessage);
 
 // `chineseMessage`, a text of the table with its detail put in (as KindOfMessage reads it),
-// in `language`, the detail kept; a message that is none of the table's stays as it is.
+// in `language`, the detail kept (and itself reworded when it is a text of the table); a
+// message that is none of the table's stays as it is.
 std::string MessageIn(std::string_view chineseMessage, Language language);
 
 // Every code of the table once, in table order: the list the man page documents.

@@ -73,7 +73,7 @@ MetadataSegment Segment(std::uint8_t marker, std::string_view signature, std::sp
   return s;
 }
 
-void Note(std::string& warning, const char* what) {
+void Note(std::string& warning, const std::string& what) {
   if (!warning.empty()) warning += "；";
   warning += what;
 }
@@ -117,7 +117,7 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
     if (exif && exif.value().size() + kExifSignature.size() <= kMaxPayload) {
       out.push_back(Segment(kApp1, kExifSignature, exif.value()));
     } else {
-      Note(warning, "EXIF 数据无法读取，未保留");
+      Note(warning, FailureText(FailureKind::kExifNotKept, Language::kChinese));
     }
   }
   if (!source.xmp.empty()) {
@@ -126,14 +126,14 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(xmp.data());
       out.push_back(Segment(kApp1, kXmpSignature, {bytes, xmp.size()}));
     } else {
-      Note(warning, "XMP 数据过大，未保留");
+      Note(warning, FailureText(FailureKind::kXmpTooLarge, Language::kChinese));
     }
   }
   if (!source.extendedXmp.empty()) {
     if (keep.keepLocation) {
       for (const auto& payload : source.extendedXmp) out.push_back({kApp1, payload});
     } else {
-      Note(warning, "扩展 XMP 数据未保留");
+      Note(warning, FailureText(FailureKind::kExtendedXmpNotKept, Language::kChinese));
     }
   }
   if (!source.iptc.empty()) out.push_back({kApp13, source.iptc});

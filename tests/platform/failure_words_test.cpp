@@ -19,7 +19,7 @@ constexpr auto kFirst = static_cast<int>(FailureKind::kFileNotFound);
 constexpr auto kLast = static_cast<int>(FailureKind::kUsage);
 
 // ASCII words that a Chinese text may hold: format and unit names, never library English.
-const std::set<std::string> kNamesInChinese = {"JPEG", "GIF", "BMP", "PNG", "TIFF", "GiB", "jpg", "EXIF"};
+const std::set<std::string> kNamesInChinese = {"JPEG", "GIF", "BMP", "PNG", "TIFF", "GiB", "jpg", "EXIF", "XMP"};
 
 TEST(FailureWords, EveryKindIsWordedInBothLanguagesWithAStableCode) {
   const std::regex code("[a-z]+(-[a-z]+)*");
@@ -82,6 +82,23 @@ TEST(FailureWords, AMessageMadeFromTheTableReadsInEnglishWithItsDetail) {
     EXPECT_EQ(MessageIn(chinese, Language::kChinese), chinese);
   }
   EXPECT_EQ(MessageIn("别的话", Language::kEnglish), "别的话");
+}
+
+TEST(FailureWords, AKeptWarningsNoteReadsInEnglishPieceByPiece) {
+  constexpr Language zh = Language::kChinese;
+  Failure kept;
+  kept.AddNote(FailureText(FailureKind::kExifNotKept, zh));
+  kept.AddNote(FailureText(FailureKind::kModificationTimeNotKept, zh,
+                           FailureText(FailureKind::kPermissionDenied, zh, "/p/a.jpg")));
+  EXPECT_EQ(kept.Text(zh), "EXIF 数据无法读取，未保留；修改时间未保留：没有权限：/p/a.jpg");
+  EXPECT_EQ(kept.Text(Language::kEnglish),
+            "metadata not kept: EXIF data cannot be read, not kept; "
+            "modification time not kept: permission denied: /p/a.jpg");
+  EXPECT_EQ(kept.code(), "metadata-not-kept");
+
+  Failure decoded(FailureKind::kJpegBadData);  // a decoder's warning with a note beside it
+  decoded.AddNote(FailureText(FailureKind::kXmpTooLarge, zh));
+  EXPECT_EQ(decoded.Text(Language::kEnglish), "picture data corrupt: bad JPEG data; XMP data too large, not kept");
 }
 
 TEST(FailureWords, TheManPageListsEveryCode) {

@@ -24,16 +24,16 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "tests/cli/program_run.h"
 #include "imaging/picture_io.h"
 
 namespace picresize {
 namespace {
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using testing::FinishRun;
+using testing::JsonLines;
+using testing::Ran;
+using testing::RunBatchProgram;
 
 QImage Pattern(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -107,27 +107,11 @@ class BatchProgram : public ::testing::Test {
   static Ran Run(const QStringList& args, const QByteArray& input = {}) {
     QProcess process;
     Start(process, args);
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return FinishRun(process, input);
   }
 
   QStringList OutNames() const {
     return QDir(Out()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  }
-
-  static std::vector<QJsonObject> JsonLines(const QByteArray& out) {
-    std::vector<QJsonObject> lines;
-    for (const QByteArray& line : out.split('\n')) {
-      if (line.isEmpty()) continue;
-      QJsonParseError error{};
-      const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-      lines.push_back(doc.object());
-    }
-    return lines;
   }
 
   QTemporaryDir tmp_;

@@ -19,14 +19,15 @@
 
 #include <sys/stat.h>
 
+#include "tests/cli/program_run.h"
+
 namespace picresize {
 namespace {
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using testing::FinishRun;
+using testing::JsonLines;
+using testing::Ran;
+using testing::RunBatchProgram;
 
 class FitAndResume : public ::testing::Test {
  protected:
@@ -45,22 +46,7 @@ class FitAndResume : public ::testing::Test {
     ASSERT_TRUE(image.save(Src() + u'/' + name, "JPG", 90));
   }
 
-  static Ran Run(const QStringList& args) {
-    QProcess process;
-    process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
-    process.setArguments(args);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-  }
-
-  static std::vector<QJsonObject> JsonLines(const QByteArray& out) {
-    std::vector<QJsonObject> lines;
-    for (const QByteArray& line : out.split('\n')) {
-      if (!line.isEmpty()) lines.push_back(QJsonDocument::fromJson(line).object());
-    }
-    return lines;
-  }
+  static Ran Run(const QStringList& args) { return RunBatchProgram(args); }
 
   QSize OutSize(const QString& name) const { return QImage(Out() + u'/' + name).size(); }
 

@@ -21,14 +21,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "tests/cli/program_run.h"
+
 namespace picresize {
 namespace {
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using testing::FinishRun;
+using testing::JsonLines;
+using testing::Ran;
+using testing::RunBatchProgram;
 
 // The user that the run takes when the tests run as root, for whom permission bits stop
 // nothing: "nobody" on Debian.
@@ -70,23 +71,7 @@ class FolderReport : public ::testing::Test {
       process.setArguments(args);
     }
     process.start();
-    EXPECT_TRUE(process.waitForStarted());
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-  }
-
-  static std::vector<QJsonObject> JsonLines(const QByteArray& out) {
-    std::vector<QJsonObject> lines;
-    for (const QByteArray& line : out.split('\n')) {
-      if (line.isEmpty()) continue;
-      QJsonParseError error{};
-      const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-      lines.push_back(doc.object());
-    }
-    return lines;
+    return FinishRun(process, input);
   }
 
   // In /tmp itself, which every user may enter, whatever TMPDIR says.

@@ -18,27 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/program_run.h"
 #include "imaging/decode/orientation.h"
 #include "imaging/metadata/jpeg_metadata.h"
 #include "tests/imaging/exif_builder.h"
 
 namespace picresize::testing {
 namespace {
-
-struct Ran {
-  int status;
-  QByteArray out, err;
-};
-
-Ran RunBatch(const QStringList& args) {
-  QProcess process;
-  process.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
-  process.setArguments(args);
-  process.start();
-  process.closeWriteChannel();
-  EXPECT_TRUE(process.waitForFinished(60000));
-  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QByteArray Segment(std::uint8_t marker, const QByteArray& payload) {
   QByteArray s;
@@ -115,7 +101,7 @@ TEST_F(KeepMetadata, KeepsItMadeToFitWithOrWithoutTheLocation) {
                          Row{QStringLiteral("--keep-metadata=no-location"), false}}) {
     SCOPED_TRACE(row.option.toStdString());
     const QString out = Out(row.option.mid(2).replace(u'=', u'-'));
-    const Ran ran = RunBatch({row.option, QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"),
+    const Ran ran = RunBatchProgram({row.option, QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"),
                          QStringLiteral("50"), src, out});
     ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
     const QString written = out + QStringLiteral("/camera.jpg");
@@ -139,18 +125,18 @@ TEST_F(KeepMetadata, KeepsItMadeToFitWithOrWithoutTheLocation) {
 
 TEST_F(KeepMetadata, NothingIsKeptWithoutTheOptionAndOtherTypesAreRefused) {
   const QString out = Out(QStringLiteral("plain"));
-  const Ran ran = RunBatch({src, out});
+  const Ran ran = RunBatchProgram({src, out});
   ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
   EXPECT_TRUE(ReadBack(out + QStringLiteral("/camera.jpg")).empty());
 
   for (const QString& type : {QStringLiteral(".png"), QStringLiteral(".gif"), QStringLiteral(".bmp"),
                               QStringLiteral(".tiff")}) {
     const QString none = Out(QStringLiteral("none") + type);
-    const Ran refused = RunBatch({QStringLiteral("--keep-metadata"), QStringLiteral("--type"), type, src, none});
+    const Ran refused = RunBatchProgram({QStringLiteral("--keep-metadata"), QStringLiteral("--type"), type, src, none});
     EXPECT_EQ(refused.status, 2) << type.toStdString();
     EXPECT_TRUE(QDir(none).isEmpty());
   }
-  EXPECT_EQ(RunBatch({QStringLiteral("--keep-metadata=gps"), src, Out(QStringLiteral("bad"))}).status, 2);
+  EXPECT_EQ(RunBatchProgram({QStringLiteral("--keep-metadata=gps"), src, Out(QStringLiteral("bad"))}).status, 2);
 }
 
 }  // namespace

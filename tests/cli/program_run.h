@@ -1,0 +1,55 @@
+// Running picresize-batch from a test: the program (PICRESIZE_BATCH_PROGRAM, which the test's
+// target defines) started as a child, its standard input fed, what it wrote collected, its
+// JSON lines read. Test thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QProcess>
+#include <QStringList>
+#include <vector>
+
+namespace picresize::testing {
+
+struct Ran {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+// Writes `input` to a started process, closes its standard input and waits for it to end
+// (a hang guard only, never a measure of speed).
+inline Ran FinishRun(QProcess& process, const QByteArray& input = {}) {
+  EXPECT_TRUE(process.waitForStarted());
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The program run with `args`, `input` on its standard input.
+inline Ran RunBatchProgram(const QStringList& args, const QByteArray& input = {}) {
+  QProcess process;
+  process.start(QStringLiteral(PICRESIZE_BATCH_PROGRAM), args);
+  return FinishRun(process, input);
+}
+
+// Each line of `out` as a JSON object; a line that is none fails the test.
+inline std::vector<QJsonObject> JsonLines(const QByteArray& out) {
+  std::vector<QJsonObject> lines;
+  for (const QByteArray& line : out.split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    lines.push_back(doc.object());
+  }
+  return lines;
+}
+
+}  // namespace picresize::testing

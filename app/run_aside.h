@@ -5,7 +5,8 @@
 #pragma once
 
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QTimer>
+#include <atomic>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -16,16 +17,25 @@ namespace picresize::app {
 template <typename Work>
 auto RunAside(Work work) -> decltype(work()) {
   std::optional<decltype(work())> result;
-  QEventLoop loop;
+  std::atomic<bool> done{false};
   std::thread worker;
   try {
     worker = std::thread([&] {
       result.emplace(work());
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      done.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {
     return work();  // no thread to be had: done here, as before
   }
+  // The loop looks for the end every millisecond rather than being told from the worker:
+  // nothing of Qt's crosses the threads, and the join below hands the result over.
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done.load(std::memory_order_acquire)) loop.quit();
+  });
+  poll.start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
   return std::move(*result);

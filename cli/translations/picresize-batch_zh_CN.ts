@@ -185,7 +185,8 @@ See man picresize-batch for more.
         <translation>用法：picresize-batch [选项]... 图片文件夹 保存文件夹
 &#x3000;或：picresize-batch [选项]... --list 列表文件 保存文件夹
 把图片文件夹中名字以 .jpg 结尾（不分大小写）的每张图片拉伸到同一宽度和高度
-（不保持比例），以原文件名保存到保存文件夹中，与 picresize 窗口的“处理图片”相同。
+（不保持比例），以原文件名保存到保存文件夹中，与 picresize 窗口的
+“处理图片”相同。
 默认每张图片都正好是宽度 × 高度：横向的照片会被压扁到默认的 300 × 400 中；
 要保持比例请用 --keep-aspect。
 
@@ -201,9 +202,10 @@ See man picresize-batch for more.
       --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×
                                 高度之内的图片保持原尺寸；单独用时每边取图片
                                 与目标中较小的一个。图片仍会重新编码
-      --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间（只用于
-                                JPEG 输出）：all（默认）全部保留；no-location 不保留
-                                位置（GPS）。方向改为 1，尺寸改为输出的，缩略图去掉
+      --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间
+                                （只用于 JPEG 输出）：all（默认）全部保留；
+                                no-location 不保留位置（GPS）。方向改为 1，
+                                尺寸改为输出的，缩略图去掉
       --quality=Q             JPEG 质量，0 到 100（默认 80）
       --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32
       --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，

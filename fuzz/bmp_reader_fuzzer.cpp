@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lenient.failOnWarning = false;
   const auto shown = DecodeBmp(data, size, lenient);
   if (strict.ok() && !shown.ok()) __builtin_trap();
-  if (strict.ok() && !strict.value().warning.empty()) __builtin_trap();
+  if (strict.ok() && !strict.value().warning.none()) __builtin_trap();
   if (shown.ok()) {
     const Picture& p = shown.value();
     if (p.width < 1 || p.height < 1 || p.channels != 3) __builtin_trap();

@@ -32,8 +32,8 @@ namespace {
 
 using testing::FinishRun;
 using testing::JsonLines;
+using testing::ProgramFolders;
 using testing::Ran;
-using testing::RunBatchProgram;
 
 QImage Pattern(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -52,17 +52,8 @@ struct ChildSetup {
   rlim_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes (0: none), as ulimit -v sets it
 };
 
-class BatchProgram : public ::testing::Test {
+class BatchProgram : public ProgramFolders {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    root_ = tmp_.path();
-    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("src")));
-    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("out")));
-  }
-
-  QString Src() const { return root_ + QStringLiteral("/src"); }
-  QString Out() const { return root_ + QStringLiteral("/out"); }
 
   QString Jpeg(const QString& rel, int width = 64, int height = 48, QColor colour = Qt::darkCyan) {
     const QString path = Place(rel);
@@ -113,9 +104,6 @@ class BatchProgram : public ::testing::Test {
   QStringList OutNames() const {
     return QDir(Out()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
-
-  QTemporaryDir tmp_;
-  QString root_;
 };
 
 TEST_F(BatchProgram, EveryPictureDoneExitsWith0AndWritesEach) {

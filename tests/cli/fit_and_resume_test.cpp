@@ -24,21 +24,13 @@
 namespace picresize {
 namespace {
 
-using testing::FinishRun;
 using testing::JsonLines;
+using testing::ProgramFolders;
 using testing::Ran;
 using testing::RunBatchProgram;
 
-class FitAndResume : public ::testing::Test {
+class FitAndResume : public ProgramFolders {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("src")));
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("out")));
-  }
-
-  QString Src() const { return tmp_.path() + QStringLiteral("/src"); }
-  QString Out() const { return tmp_.path() + QStringLiteral("/out"); }
 
   void Jpeg(const QString& name, int width, int height) const {
     QImage image(width, height, QImage::Format_RGB32);
@@ -72,8 +64,6 @@ class FitAndResume : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
-
-  QTemporaryDir tmp_;
 };
 
 TEST_F(FitAndResume, EachFitOptionGivesItsSizesInTheFilesAndTheJson) {

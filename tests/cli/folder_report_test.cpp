@@ -28,24 +28,18 @@ namespace {
 
 using testing::FinishRun;
 using testing::JsonLines;
+using testing::ProgramFolders;
 using testing::Ran;
-using testing::RunBatchProgram;
 
 // The user that the run takes when the tests run as root, for whom permission bits stop
 // nothing: "nobody" on Debian.
 constexpr int kNobody = 65534;
 
-class FolderReport : public ::testing::Test {
+class FolderReport : public ProgramFolders {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    root_ = tmp_.path();
-    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("src")));
-    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("out")));
-  }
+  // In /tmp itself, which every user may enter, whatever TMPDIR says.
+  FolderReport() : ProgramFolders(QStringLiteral("/tmp/picresize-folder-report-XXXXXX")) {}
 
-  QString Src() const { return root_ + QStringLiteral("/src"); }
-  QString Out() const { return root_ + QStringLiteral("/out"); }
 
   QString Jpeg(const QString& rel) {
     const QString path = Src() + u'/' + rel;
@@ -73,10 +67,6 @@ class FolderReport : public ::testing::Test {
     process.start();
     return FinishRun(process, input);
   }
-
-  // In /tmp itself, which every user may enter, whatever TMPDIR says.
-  QTemporaryDir tmp_{QStringLiteral("/tmp/picresize-folder-report-XXXXXX")};
-  QString root_;
 };
 
 // A sub folder whose permission bits keep this user out. As root those bits stop nothing,

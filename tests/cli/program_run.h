@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace picresize::testing {
@@ -51,5 +53,26 @@ inline std::vector<QJsonObject> JsonLines(const QByteArray& out) {
   }
   return lines;
 }
+
+// A test's own folder, with "src" and "out" in it, for the program's pictures and outputs.
+// `pattern` names where the folder goes (QTemporaryDir's template); by default the system's
+// temporary folder.
+class ProgramFolders : public ::testing::Test {
+ protected:
+  explicit ProgramFolders(const QString& pattern = QDir::tempPath() + QStringLiteral("/picresize-test-XXXXXX"))
+      : tmp_(pattern), root_(tmp_.path()) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("src")));
+    ASSERT_TRUE(QDir(root_).mkpath(QStringLiteral("out")));
+  }
+
+  QString Src() const { return root_ + QStringLiteral("/src"); }
+  QString Out() const { return root_ + QStringLiteral("/out"); }
+
+  QTemporaryDir tmp_;
+  QString root_;
+};
 
 }  // namespace picresize::testing

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "imaging/encode/encoders.h"
-#include "imaging/decode/jpeg_decompressor.h"
-#include "imaging/decode/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_decompressor.h"
+#include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/decode/orientation.h"
 #include "imaging/decode/picture_file.h"

@@ -19,7 +19,7 @@
 #include <jpeglib.h>
 
 #include "imaging/decode/file_bytes.h"
-#include "imaging/decode/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/picture_io.h"
 
 using namespace picresize::imaging;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "imaging/decode/bmp_reader.h"
+#include "imaging/format/bmp/bmp_reader.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/decode/bmp_reader.h"
+#include "imaging/format/bmp/bmp_reader.h"
 #include "imaging/picture_io.h"
 #include "platform/failure.h"
 #include "test_pictures.h"

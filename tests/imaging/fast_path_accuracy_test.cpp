@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "imaging/decode/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/picture_io.h"
 #include "imaging/resample/sharp_content.h"
 #include "test_pictures.h"

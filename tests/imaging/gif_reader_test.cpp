@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/decode/gif_reader.h"
+#include "imaging/format/gif/gif_reader.h"
 #include "imaging/picture_io.h"
 #include "platform/failure.h"
 #include "test_pictures.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imaging/decode/jpeg_decompressor.h"
+#include "imaging/format/jpeg/jpeg_decompressor.h"
 
 namespace picresize::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "imaging/decode/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"

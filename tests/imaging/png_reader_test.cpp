@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/decode/png_reader.h"
+#include "imaging/format/png/png_reader.h"
 #include "imaging/picture_io.h"
 #include "platform/failure.h"
 #include "test_pictures.h"

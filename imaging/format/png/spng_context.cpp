@@ -1,4 +1,4 @@
-#include "imaging/libspng/spng_context.h"
+#include "imaging/format/png/spng_context.h"
 
 #include <cstdlib>
 

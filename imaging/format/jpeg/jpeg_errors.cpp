@@ -1,4 +1,4 @@
-#include "imaging/libjpeg/jpeg_errors.h"
+#include "imaging/format/jpeg/jpeg_errors.h"
 
 #include <jerror.h>
 

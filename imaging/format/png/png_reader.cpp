@@ -1,4 +1,4 @@
-#include "imaging/decode/png_reader.h"
+#include "imaging/format/png/png_reader.h"
 
 #include <spng.h>
 
@@ -11,7 +11,7 @@
 #include "imaging/decode/header_size.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/libspng/spng_context.h"
+#include "imaging/format/png/spng_context.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/decode/jpeg_decompressor.h"
+#include "imaging/format/jpeg/jpeg_decompressor.h"
 
 #include <algorithm>
 #include <cstdlib>

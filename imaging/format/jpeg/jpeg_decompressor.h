@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/libjpeg/jpeg_errors.h"
+#include "imaging/format/jpeg/jpeg_errors.h"
 #include "imaging/picture_io.h"
 
 namespace picresize::imaging {

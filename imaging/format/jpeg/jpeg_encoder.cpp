@@ -8,7 +8,7 @@
 #include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/libjpeg/jpeg_errors.h"
+#include "imaging/format/jpeg/jpeg_errors.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/decode/gif_reader.h"
+#include "imaging/format/gif/gif_reader.h"
 
 #include <gif_lib.h>
 

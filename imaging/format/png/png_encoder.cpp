@@ -6,7 +6,7 @@
 #include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
-#include "imaging/libspng/spng_context.h"
+#include "imaging/format/png/spng_context.h"
 
 namespace picresize::imaging {
 

@@ -1,4 +1,4 @@
-#include "imaging/decode/bmp_reader.h"
+#include "imaging/format/bmp/bmp_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "imaging/decode/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_loader.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 
 #include "imaging/decode/colour.h"
-#include "imaging/decode/jpeg_decompressor.h"
+#include "imaging/format/jpeg/jpeg_decompressor.h"
 #include "imaging/decode/orientation.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"

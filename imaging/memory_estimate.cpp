@@ -6,6 +6,7 @@
 #include "imaging/encode/encoders.h"
 #include "imaging/format/jpeg/jpeg_decompressor.h"
 #include "imaging/format/jpeg/jpeg_loader.h"
+#include "imaging/format/jpeg/jpeg_segments.h"
 #include "imaging/limits.h"
 #include "imaging/decode/orientation.h"
 #include "imaging/decode/picture_file.h"
@@ -47,23 +48,12 @@ U64 AxisWeightBytes(U64 from, U64 to) {
 }
 
 // Whether `head` holds the marker segments of a JPEG up to its first scan header, which is
-// what jpeg_read_header reads.
+// what jpeg_read_header reads, or ends them where libjpeg would fail or stop.
 bool JpegHeaderWithin(const std::uint8_t* d, std::size_t n) {
-  std::size_t at = 2;
-  for (;;) {
-    while (at + 1 < n && d[at] == 0xFF && d[at + 1] == 0xFF) ++at;  // fill bytes
-    if (at + 4 > n) return false;
-    if (d[at] != 0xFF) return true;  // not a marker: libjpeg decides what that means
-    const std::uint8_t m = d[at + 1];
-    if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // markers without a length
-      at += 2;
-      continue;
-    }
-    if (m == 0xD9) return true;  // the end before any scan
-    const std::size_t length = std::size_t{d[at + 2]} << 8 | d[at + 3];
-    if (m == 0xDA) return at + 2 + length <= n;
-    at += 2 + length;
-  }
+  SpanSource bytes(d, n);
+  jpeg::JpegSegments walk(bytes);
+  walk.Finish();
+  return walk.settled();
 }
 
 // DecodeJpegStretched's memory for the header read into `dec`.

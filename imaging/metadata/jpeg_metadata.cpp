@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "imaging/format/byte_source.h"
+#include "imaging/format/jpeg/jpeg_segments.h"
 #include "imaging/metadata/exif_rewrite.h"
 #include "imaging/metadata/xmp_rewrite.h"
 #include "platform/errno_failure.h"
@@ -16,53 +19,35 @@
 namespace picresize::imaging {
 namespace {
 
-constexpr std::uint8_t kApp1 = 0xE1;
-constexpr std::uint8_t kApp13 = 0xED;
-constexpr std::string_view kExifSignature{"Exif\0\0", 6};
-constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
-constexpr std::string_view kExtendedXmpSignature{"http://ns.adobe.com/xmp/extension/\0", 35};
-constexpr std::string_view kIptcSignature{"Photoshop 3.0\0", 14};
-// A marker segment's payload: its length field counts itself.
-constexpr std::size_t kMaxPayload = 0xFFFF - 2;
+using jpeg::kApp1;
+using jpeg::kApp13;
+using jpeg::kExifSignature;
+using jpeg::kExtendedXmpSignature;
+using jpeg::kIptcSignature;
+using jpeg::kMaxPayload;
+using jpeg::kXmpSignature;
 constexpr std::size_t kMaxHead = std::size_t{16} << 20;
 
-bool Begins(std::span<const std::uint8_t> payload, std::string_view signature) {
-  return payload.size() >= signature.size() && std::memcmp(payload.data(), signature.data(), signature.size()) == 0;
-}
-
-// Walks the segments; `complete` tells whether the scan reached the first scan (or found
-// that this is no JPEG) rather than the end of `head`.
+// Walks the segments; `complete` tells whether the walk ended on what more of the file
+// would not change (the first scan, or that this is no JPEG) rather than the end of `head`.
 SourceMetadata Scan(std::span<const std::uint8_t> head, bool& complete) {
   SourceMetadata found;
-  complete = true;
-  if (head.size() < 2 || head[0] != 0xFF || head[1] != 0xD8) {
-    complete = head.size() >= 2;
-    return found;
-  }
-  std::size_t at = 2;
-  while (true) {
-    // Fill bytes (0xFF) may come before a marker.
-    while (at < head.size() && head[at] == 0xFF && at + 1 < head.size() && head[at + 1] == 0xFF) ++at;
-    if (at + 4 > head.size()) { complete = false; return found; }
-    if (head[at] != 0xFF) return found;  // not a marker: stop here
-    const std::uint8_t marker = head[at + 1];
-    if (marker == 0xDA || marker == 0xD9) return found;  // the first scan, or the end
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }  // no length
-    const std::size_t length = std::size_t{head[at + 2]} << 8 | head[at + 3];
-    if (length < 2) return found;
-    if (at + 2 + length > head.size()) { complete = false; return found; }
-    const std::span<const std::uint8_t> payload = head.subspan(at + 4, length - 2);
-    if (marker == kApp1 && Begins(payload, kExifSignature) && found.exif.empty()) {
+  SpanSource bytes(head);
+  jpeg::JpegSegments walk(bytes);
+  while (const std::optional<jpeg::Segment> s = walk.Next()) {
+    const std::span<const std::uint8_t> payload = head.subspan(s->payloadAt, s->payloadSize);
+    if (s->marker == kApp1 && walk.Begins(*s, kExifSignature) && found.exif.empty()) {
       found.exif.assign(payload.begin() + kExifSignature.size(), payload.end());
-    } else if (marker == kApp1 && Begins(payload, kXmpSignature) && found.xmp.empty()) {
+    } else if (s->marker == kApp1 && walk.Begins(*s, kXmpSignature) && found.xmp.empty()) {
       found.xmp.assign(payload.begin() + kXmpSignature.size(), payload.end());
-    } else if (marker == kApp1 && Begins(payload, kExtendedXmpSignature)) {
+    } else if (s->marker == kApp1 && walk.Begins(*s, kExtendedXmpSignature)) {
       found.extendedXmp.emplace_back(payload.begin(), payload.end());
-    } else if (marker == kApp13 && Begins(payload, kIptcSignature) && found.iptc.empty()) {
+    } else if (s->marker == kApp13 && walk.Begins(*s, kIptcSignature) && found.iptc.empty()) {
       found.iptc.assign(payload.begin(), payload.end());
     }
-    at += 2 + length;
   }
+  complete = walk.settled();
+  return found;
 }
 
 MetadataSegment Segment(std::uint8_t marker, std::string_view signature, std::span<const std::uint8_t> body) {

@@ -137,8 +137,9 @@ TEST(ExifOrientation, APayloadCutShortAnywhereReadsAsUpright) {
   for (const Order order : {Order::kBig, Order::kLittle}) {
     for (const std::uint16_t type : {kTypeShort, kTypeLong}) {
       const Bytes whole = Exif(order, {{kTagMake, kTypeAscii, 0}, {kTagOrientation, type, 8}});
-      // The value field ends 4 bytes before the end (the next-IFD offset follows it).
-      const std::size_t needed = whole.size() - 4 - (type == kTypeShort ? 2 : 0);
+      // An IFD is read whole, its next-IFD link too, as the EXIF rewrite reads it: one cut
+      // after the tag's value but before that link still reads as upright.
+      const std::size_t needed = whole.size();
       for (std::size_t cut = 0; cut < needed; ++cut) {
         const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(Read(part), 1) << Name(order) << " type " << type << " cut at " << cut;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "imaging/limits.h"
 #include "imaging/decode/orientation.h"
+#include "imaging/format/jpeg/jpeg_segments.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
@@ -27,7 +29,7 @@ bool InLastScan(j_decompress_ptr cinfo) {
 
 }  // namespace
 
-JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) {
+JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
   info_.err = ThrowingJpegErrors(error_);
   // Armed before the creation, which can throw once it has allocated; destroying the
   // zeroed structure is harmless.
@@ -92,7 +94,6 @@ void JpegDecompressor::Watch(const LoadOptions& options) {
 }
 
 void JpegDecompressor::ReadHeader() {
-  jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&info_, TRUE) != JPEG_HEADER_OK) throw JpegError(FailureKind::kJpegNoPicture);
   const std::int64_t w = info_.image_width;
@@ -112,12 +113,9 @@ void JpegDecompressor::ReadHeader() {
 }
 
 int JpegDecompressor::Orientation() const {
-  for (jpeg_saved_marker_ptr m = info_.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != JPEG_APP0 + 1) continue;
-    int o = ExifOrientation(m->data, m->data_length);
-    if (o != 1) return o;
-  }
-  return 1;
+  // The EXIF segment that the metadata kept on request is read from, found the same way.
+  const std::span<const std::uint8_t> exif = jpeg::FirstExifPayload({data_, size_});
+  return ExifOrientation(exif.data(), exif.size());
 }
 
 std::vector<std::uint8_t> JpegDecompressor::IccProfile() {

@@ -32,7 +32,7 @@ class JpegDecompressor {
   // Follows `options` from here on; they must outlive the decompression.
   void Watch(const LoadOptions& options);
 
-  // Reads the header (keeping the EXIF and ICC segments) and checks its dimensions and
+  // Reads the header (keeping the ICC segments) and checks its dimensions and
   // colour space. Throws JpegError.
   void ReadHeader();
 
@@ -53,6 +53,8 @@ class JpegDecompressor {
   static void Monitor(j_common_ptr cinfo);
   void ChargeScan();
 
+  const std::uint8_t* data_;
+  std::size_t size_;
   JpegErrorManager error_{};
   jpeg_progress_mgr progress_{};
   jpeg_decompress_struct info_{};

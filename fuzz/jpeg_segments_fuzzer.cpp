@@ -1,0 +1,66 @@
+// libFuzzer target for the JPEG segment walker: any bytes as the head of a JPEG file. The
+// walk must stay inside the bytes, tell segments in order and within them, and be settled
+// only where more bytes would not change it: a head that settles walks the same as the
+// whole, and a walk through the file source over the same bytes agrees with the one in
+// memory.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "imaging/format/byte_source.h"
+#include "imaging/format/jpeg/jpeg_segments.h"
+
+namespace {
+
+using namespace picresize::imaging;
+
+struct Walked {
+  std::vector<jpeg::Segment> segments;
+  jpeg::SegmentsEnd end;
+  bool settled;
+};
+
+Walked WalkOf(ByteSource& bytes) {
+  jpeg::JpegSegments walk(bytes);
+  Walked w{};
+  std::uint64_t last = 0;
+  while (const std::optional<jpeg::Segment> s = walk.Next()) {
+    if (s->at < last || s->payloadAt != s->at + 4 || !bytes.Has(s->payloadAt, s->payloadSize)) __builtin_trap();
+    last = s->end();
+    w.segments.push_back(*s);
+  }
+  w.end = walk.end();
+  w.settled = walk.settled();
+  if (w.end == jpeg::SegmentsEnd::kWalking) __builtin_trap();
+  if (w.end == jpeg::SegmentsEnd::kScan && (w.segments.empty() || w.segments.back().marker != jpeg::kSos)) __builtin_trap();
+  return w;
+}
+
+bool Same(const Walked& a, const Walked& b) {
+  if (a.end != b.end || a.segments.size() != b.segments.size()) return false;
+  for (std::size_t i = 0; i < a.segments.size(); ++i) {
+    if (a.segments[i].at != b.segments[i].at || a.segments[i].payloadSize != b.segments[i].payloadSize ||
+        a.segments[i].marker != b.segments[i].marker) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SpanSource whole(data, size);
+  const Walked all = WalkOf(whole);
+  // Every head: one that settles must walk as the whole does. Heads are cheap to walk, but
+  // only every 7th is tried past the first few hundred bytes.
+  for (std::size_t cut = 0; cut < size; cut += cut < 256 ? 1 : 7) {
+    SpanSource head(data, cut);
+    const Walked part = WalkOf(head);
+    if (part.settled && !Same(part, all)) __builtin_trap();
+  }
+  PrefixSource prefix(whole, size);
+  if (!Same(WalkOf(prefix), all)) __builtin_trap();
+  return 0;
+}

@@ -2,8 +2,9 @@
 """Our BMP reader against Pillow's over a table of BMP variants made here: bit depths 1, 4,
 8, 16, 24 and 32, palettes, RLE8 and RLE4, top-down rows, bit-field masks with and without
 alpha, the OS/2 header, and files cut short. Each picture is compared pixel by pixel with
-Pillow's decode flattened onto white, exactly, except 16-bit channels: we show a 5-bit 31
-as 248 (as the toolkit did), Pillow as 255, so those may differ by up to 7 levels. A cut
+Pillow's decode flattened onto white, exactly, except 16-bit channels: we scale a 5- or
+6-bit channel to the full range, rounded, Pillow repeats its top bits below it, so those may
+differ by one level (a 5-bit 31 is 255 in both). A cut
 file must fail, as it fails in Pillow. Skipped (exit 77) without Pillow.
 
     bmp_against_pillow.py BMP_DECODE_TOOL
@@ -132,7 +133,7 @@ def main():
             print(f"{name}: our reader failed")
             failures += 1
             continue
-        tolerance = 7 if name.startswith("bits16") else 0
+        tolerance = 1 if name.startswith("bits16") else 0
         worst = max(abs(a - b) for a, b in zip(got[1], expected)) if got[0] == size else 256
         status = "ok" if worst <= tolerance else "DIFFERENT"
         print(f"{name}: {status} (largest difference {worst}, allowed {tolerance})")

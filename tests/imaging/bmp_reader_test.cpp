@@ -4,6 +4,7 @@
 // files cut short at every length.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -148,9 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"bits4", MakeBmp({kW, kH, 4, 0, 40, {kPalette.begin(), kPalette.begin() + 12}, {}, Rows(kW, kH, 4, Values(kW * kH, 16))})},
         BmpCase{"bits8_past_palette", MakeBmp({kW, kH, 8, 0, 40, kPalette, {}, Rows(kW, kH, 8, Values(kW * kH, 20))})},
         BmpCase{"bits8_top_down", MakeBmp({kW, -kH, 8, 0, 40, kPalette, {}, Rows(kW, kH, 8, Values(kW * kH, 12), true)})},
-        BmpCase{"bits16_555", MakeBmp({kW, kH, 16, 0, 40, {}, {}, Rows(kW, kH, 16, Values(kW * kH, 65536))})},
-        BmpCase{"bits16_565", MakeBmp({kW, kH, 16, 3, 40, {}, {0xF800, 0x07E0, 0x001F}, Rows(kW, kH, 16, Values(kW * kH, 65536))})},
-        BmpCase{"bits16_4444_alpha", MakeBmp({kW, kH, 16, 3, 124, {}, {0x0F00, 0x00F0, 0x000F, 0xF000}, Rows(kW, kH, 16, Values(kW * kH, 65536))})},
         BmpCase{"bits24", MakeBmp({kW, kH, 24, 0, 40, {}, {}, Rows(kW, kH, 24, Values(kW * kH, 1u << 24))})},
         BmpCase{"bits24_top_down", MakeBmp({kW, -kH, 24, 0, 40, {}, {}, Rows(kW, kH, 24, Values(kW * kH, 1u << 24), true)})},
         BmpCase{"bits32_top_byte_ignored", MakeBmp({kW, kH, 32, 0, 40, {}, {}, Rows(kW, kH, 32, Values(kW * kH, 0xFFFFFFFF))})},
@@ -173,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the toolkit's reader went wrong, ours does not: a run past the row's end stops there
 // (the toolkit's ran on into the next row), the rest of a row that the end code cuts short
 // stays black (the toolkit's showed the palette's first colour), channels of more than 8
-// bits keep their top 8 (the toolkit's showed black), and a 56-byte header is read.
+// bits are scaled to 8 (the toolkit's showed black), and a 56-byte header is read.
 TEST(BmpMended, WhereTheToolkitWentWrong) {
   const auto at = [](const Bytes& file, int x, int y) {
     const auto got = imaging::DecodeBmp(file.data(), file.size());
@@ -189,9 +187,87 @@ TEST(BmpMended, WhereTheToolkitWentWrong) {
   EXPECT_EQ(at(endsEarly, 1, 0), 0x00FF00u);
   EXPECT_EQ(at(endsEarly, 2, 0), 0x000000u);
   const Bytes tenBits = MakeBmp({1, 1, 32, 3, 40, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}, Rows(1, 1, 32, {0x3FF00000 | 0x200 << 10 | 0x0FF})});
-  EXPECT_EQ(at(tenBits, 0, 0), 0xFF803Fu);
+  EXPECT_EQ(at(tenBits, 0, 0), 0xFF8040u);
   const Bytes v3 = MakeBmp({1, 1, 32, 3, 56, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Rows(1, 1, 32, {0x80FF0000})});
   EXPECT_EQ(at(v3, 0, 0), 0xFF7F7Fu);
+}
+
+// Bit-field channels of any width are scaled to the full range, rounded (the toolkit shifted
+// them up, so white was 248 or 252 and a 1-bit alpha half transparent): each case one pixel
+// and the colour it shows, flattened onto white.
+TEST(BmpBitFields, EachChannelScaledToTheFullRange) {
+  struct Case {
+    const char* name;
+    int bits, header;
+    std::vector<std::uint32_t> masks;
+    std::uint32_t pixel, shown;
+  };
+  const std::vector<Case> cases = {
+      {"5-5-5 white", 16, 40, {}, 0x7FFF, 0xFFFFFF},
+      {"5-5-5 mid", 16, 40, {}, 16u << 10 | 1u << 5 | 30u, 0x8408F7},
+      {"5-6-5 white", 16, 40, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 0xFFFFFF},
+      {"5-6-5 green 32 of 63", 16, 40, {0xF800, 0x07E0, 0x001F}, 32u << 5, 0x008200},
+      {"1-bit channels", 16, 40, {0x4, 0x2, 0x1}, 0x5, 0xFF00FF},
+      {"4-4-4-4 opaque", 16, 124, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0xF8C0, 0x88CC00},
+      {"5-5-5-1 opaque", 16, 124, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x8000 | 31u << 10, 0xFF0000},
+      {"5-5-5-1 clear", 16, 124, {0x7C00, 0x03E0, 0x001F, 0x8000}, 31u << 10, 0xFFFFFF},
+      {"10-10-10-2 white", 32, 124, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, 0xFFFFFFFF, 0xFFFFFF},
+      {"10-10-10-2 one third opaque black", 32, 124, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, 0x40000000, 0xAAAAAA},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = MakeBmp({1, 1, c.bits, c.masks.empty() ? 0u : 3u, c.header, {}, c.masks, Rows(1, 1, c.bits, {c.pixel})});
+    const auto got = imaging::DecodeBmp(file.data(), file.size());
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.failure().description;
+    EXPECT_EQ(PixelAt(got.value(), 0, 0), c.shown) << c.name;
+  }
+}
+
+// An OS/2 header counts no palette entries: the palette is the room between the headers and
+// the pixels, however short; the picture starts where the file says, whole, no warning.
+TEST(BmpOs2, PaletteShorterThanItsDepth) {
+  const std::vector<std::uint32_t> indices = Values(8 * 3, 3);
+  const Bytes file = MakeBmp({8, 3, 8, 0, 12, {0xFF0000, 0x00FF00, 0x0000FF}, {}, Rows(8, 3, 8, indices)});
+  const auto got = imaging::DecodeBmp(file.data(), file.size());
+  ASSERT_TRUE(got.ok()) << got.failure().description;
+  EXPECT_TRUE(got.value().warning.none());
+  const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(PixelAt(got.value(), x, y), colours[indices[static_cast<std::size_t>(y * 8 + x)]]) << x << "," << y;
+  }
+}
+
+// RLE runs that never end their line: the column stops at the width, however many codes come
+// (it used to grow by 255 a code past INT_MAX, and the write landed far before the picture),
+// and a stop is seen within a few codes, not only when the row changes.
+TEST(BmpRunLength, EndlessLineNeitherOverflowsNorHoldsOffAStop) {
+  const auto endless = [](std::size_t codes) {
+    Bytes runs;
+    runs.reserve(codes * 2 + 2);
+    for (std::size_t k = 0; k < codes; ++k) {
+      runs.push_back(255);
+      runs.push_back(static_cast<std::uint8_t>(k == 0 ? 1 : 2));
+    }
+    runs.push_back(0);
+    runs.push_back(1);
+    return MakeBmp({1, 1, 8, 1, 40, kPalette, {}, runs});
+  };
+  // 8.5 million runs of 255 (a 17 MB file): past INT_MAX columns.
+  const Bytes huge = endless((std::size_t{1} << 23) + (std::size_t{1} << 17));
+  const auto got = imaging::DecodeBmp(huge.data(), huge.size());
+  ASSERT_TRUE(got.ok()) << got.failure().description;
+  EXPECT_EQ(PixelAt(got.value(), 0, 0), 0x00FF00u);
+
+  const Bytes longer = endless(200000);
+  std::atomic<bool> stop{false};
+  int checks = 0;
+  imaging::LoadOptions options;
+  options.abandon = &stop;
+  options.progress = [&] {
+    if (++checks == 2) stop = true;
+  };
+  const auto stopped = imaging::DecodeBmp(longer.data(), longer.size(), options);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.failure().number, failure_number::kUserInterrupt) << stopped.failure().description;
 }
 
 // Files the toolkit could not read either fail, each with a reason.

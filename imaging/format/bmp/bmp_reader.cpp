@@ -26,25 +26,26 @@ std::uint32_t Le(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-// One channel of a 16- or 32-bit pixel: its bits moved down, then to 8 bits. Fewer bits are
-// shifted up, as the toolkit did; more are cut to their top 8 (the toolkit showed 0).
+// One channel of a 16- or 32-bit pixel: its bits moved down, then scaled to 0..255 (rounded),
+// so that a channel's full value is 255 whatever its width: a 5-bit 31 is 255, a 1-bit
+// alpha of 1 opaque, a 10-bit 512 is 128.
 struct Channel {
   std::uint32_t mask = 0;
   int shift = 0;
-  int bits = 0;
+  std::uint32_t full = 0;  // the channel's largest value, its bits moved down
 
   static Channel Of(std::uint32_t mask) {
     Channel c;
     c.mask = mask;
     if (mask == 0) return c;
     c.shift = std::countr_zero(mask);
-    c.bits = std::popcount(mask);
+    c.full = mask >> c.shift;
     return c;
   }
   unsigned Get(std::uint32_t pixel) const {
     if (mask == 0) return 0;
-    const std::uint32_t v = (pixel & mask) >> shift;
-    return bits <= 8 ? (v << (8 - bits)) & 0xFF : (v >> (bits - 8)) & 0xFF;
+    const std::uint64_t v = (pixel & mask) >> shift;
+    return static_cast<unsigned>((v * 255 + full / 2) / full);
   }
 };
 
@@ -116,10 +117,15 @@ Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
     l.blue = Channel::Of(bl);
     l.alpha = Channel::Of(alphaMask);
   }
+  // The pixels start where the file header says, unless that is inside the headers.
+  const std::size_t offset = Le(d + 10, 4);
   if (b <= 8) {
     const std::uint32_t most = 1u << b;
-    const std::uint32_t count = colours == 0 || colours > most ? most : colours;
+    std::uint32_t count = colours == 0 || colours > most ? most : colours;
     const std::size_t entry = core ? 3 : 4;
+    // An OS/2 header gives no count: the palette is as long as the room before the pixels
+    // (a shorter one is common), and no longer than the depth's.
+    if (core && offset >= at) count = static_cast<std::uint32_t>(std::min<std::size_t>(count, (offset - at) / entry));
     if (n < at || (n - at) / entry < count) return Failure(FailureKind::kBadData, "BMP");
     // An index past the palette shows black, or white in a 1-bit picture.
     const std::uint8_t past = b == 1 ? 255 : 0;
@@ -130,8 +136,6 @@ Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
     }
     at += count * entry;
   }
-  // The pixels start where the file header says, unless that is inside the headers.
-  const std::size_t offset = Le(d + 10, 4);
   l.pixelsAt = std::max(offset, at);
   return l;
 }
@@ -199,59 +203,63 @@ Result<bool> Uncompressed(const Layout& l, const std::uint8_t* d, std::size_t n,
   return true;
 }
 
+// Run-length codes between two looks at the stop flag: each places at most 255 pixels, so a
+// stop is seen within a few milliseconds however the codes run.
+constexpr std::uint32_t kCodesPerCheck = 4096;
+
 // Run-length coded rows: runs of one index (two alternating ones in RLE4), absolute runs,
 // ends of line, a jump ahead, the end of the picture. False when the data ends before the
-// end of the picture is coded and rows are left.
+// end of the picture is coded and rows are left. A run past the row's end stops there: the
+// column never passes the width, however many codes never end their line.
 Result<bool> RunLength(const Layout& l, const std::uint8_t* d, std::size_t n, Picture& p, const LoadOptions& options) {
   const bool four = l.compression == kRle4;
+  const auto width = static_cast<std::size_t>(l.width);
   std::size_t at = std::min(l.pixelsAt, n);
-  int x = 0, row = 0, rowsSeen = 0;
-  const auto put = [&](unsigned index) {
-    if (x < l.width && row < l.height) {
-      std::uint8_t* out = p.pixels.data() +
-                          (static_cast<std::size_t>(RowOf(l, row)) * static_cast<std::size_t>(l.width) + static_cast<std::size_t>(x)) * 3;
-      std::memcpy(out, l.palette[index & 0xFF].data(), 3);
-    }
-    ++x;
+  std::size_t x = 0;  // at most width
+  int row = 0;        // below height inside the loop; a jump adds at most 255
+  std::uint8_t* rowStart = nullptr;
+  const auto toRow = [&] {
+    rowStart = p.pixels.data() + static_cast<std::size_t>(RowOf(l, row)) * width * 3;
   };
+  // `count` pixels of the sequence index(k), those past the row's end dropped.
+  const auto place = [&](unsigned count, const auto& index) {
+    const std::size_t room = std::min<std::size_t>(count, width - x);
+    for (std::size_t k = 0; k < room; ++k) std::memcpy(rowStart + (x + k) * 3, l.palette[index(k) & 0xFF].data(), 3);
+    x += room;
+  };
+  const auto nibble = [four](unsigned byte, std::size_t k) { return four ? (k % 2 == 0 ? byte >> 4 : byte & 15) : byte; };
   // Data that ends once the last row is full has left nothing out, end code or not.
-  const auto ended = [&] { return row >= l.height || (row == l.height - 1 && x >= l.width); };
-  if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
-  while (row < l.height) {
-    if (row != rowsSeen) {
-      rowsSeen = row;
-      if (row % kRowsPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
-    }
+  const auto ended = [&] { return row >= l.height || (row == l.height - 1 && x >= width); };
+  toRow();
+  for (std::uint32_t codes = 0; row < l.height; ++codes) {
+    if (codes % kCodesPerCheck == 0 && StopAsked(options)) return Failure(FailureKind::kStoppedReading);
     if (at + 2 > n) return ended();
     const unsigned count = d[at], value = d[at + 1];
     at += 2;
     if (count > 0) {
-      for (unsigned k = 0; k < count; ++k) put(four ? (k % 2 == 0 ? value >> 4 : value & 15) : value);
+      place(count, [&](std::size_t k) { return nibble(value, k); });
       continue;
     }
     if (value == 0) {  // end of line
       x = 0;
-      ++row;
+      if (++row < l.height) toRow();
     } else if (value == 1) {  // end of the picture
       return true;
     } else if (value == 2) {  // a jump right and down
       if (at + 2 > n) return ended();
-      x += d[at];
+      x = std::min<std::size_t>(width, x + d[at]);
       row += d[at + 1];
       at += 2;
+      if (row < l.height) toRow();
     } else {  // `value` indices as they are, padded to whole 16-bit words
       const std::size_t bytes = four ? (value + 1) / 2 : value;
+      const std::uint8_t* in = d + at;
       if (at + bytes > n) {
-        for (std::size_t k = 0; at + k / (four ? 2 : 1) < n && k < value; ++k) {
-          const unsigned b = d[at + (four ? k / 2 : k)];
-          put(four ? (k % 2 == 0 ? b >> 4 : b & 15) : b);
-        }
+        const std::size_t have = four ? 2 * (n - at) : n - at;
+        place(static_cast<unsigned>(std::min<std::size_t>(value, have)), [&](std::size_t k) { return nibble(in[four ? k / 2 : k], k); });
         return ended();
       }
-      for (unsigned k = 0; k < value; ++k) {
-        const unsigned b = d[at + (four ? k / 2 : k)];
-        put(four ? (k % 2 == 0 ? b >> 4 : b & 15) : b);
-      }
+      place(value, [&](std::size_t k) { return nibble(in[four ? k / 2 : k], k); });
       at += (bytes + 1) / 2 * 2;
     }
   }

@@ -9,6 +9,9 @@
 #include "job/destination_check.h"
 #include "job/discovery.h"
 #include "job/messages.h"
+#include "job/output_names.h"
+#include "job/output_plan.h"
+#include "job/output_record.h"
 #include "job/settings_check.h"
 
 namespace picresize::cli {
@@ -99,6 +102,25 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   job.target = options.target;
   job.metadata = options.metadata;
   job.skipExisting = options.skipExisting;
+  job.overwrite = options.overwrite;
+
+  // What earlier runs wrote here, and which picture made it: each picture keeps its name,
+  // and only those files are replaced. A dry run makes no record.
+  Result<std::unique_ptr<job::OutputRecord>> record = job::OutputRecord::Open(job.destination, !options.dryRun);
+  if (!record) {
+    return Refusal{record.failure().code(), QString::fromStdString(record.failure().Text(language))};
+  }
+  job.record = std::move(record.value());
+  const std::string extension = job.typeExtension ? job.save.picType : std::string();
+  std::vector<std::string> sources;
+  sources.reserve(job.paths.size());
+  for (const std::string& path : job.paths) sources.push_back(job::RecordedSourcePath(path));
+  const job::EarlierNames earlier =
+      job::NamesFromRecord(*job.record, sources, job.paths, extension, job.destination);
+  job.outputs.reserve(job.paths.size());
+  for (const std::string& name : job::OutputNames(job.paths, extension, earlier)) {
+    job.outputs.push_back(job::OutputPath(job.destination, name));
+  }
   return prepared;
 }
 

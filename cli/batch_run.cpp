@@ -10,6 +10,7 @@
 #include "cli/json_writer.h"
 #include "cli/progress_bar.h"
 #include "cli/shell_quote.h"
+#include "job/output_record.h"
 
 namespace picresize::cli {
 namespace {
@@ -31,6 +32,7 @@ BatchRun::BatchRun(PreparedBatch batch, RunDisplay display, const CliTexts& text
     : display_(display), texts_(texts), report_(report), onEnd_(std::move(onEnd)), listed_(batch.job.paths.size()) {
   handled_ = batch.nothingToDo ? 0 : batch.job.share.empty() ? batch.job.paths.size() : batch.job.share.size();
   unreadableFolders_ = batch.unreadableFolders;
+  record_ = batch.job.record;
   if (!batch.nothingToDo) {
     engine_ = std::make_unique<job::BatchEngine>(
         std::move(batch.job), display_.workers,
@@ -120,6 +122,17 @@ void BatchRun::End(bool stopped) {
     report_.Err("\n");
     progressShown_ = false;
   }
+  // A record whose lines the system could not keep: the next run would not know these
+  // outputs as its own. Told as a line of its own, and the run is not all done.
+  bool recordLost = false;
+  if (record_) {
+    if (const Status flushed = record_->Flush(); !flushed) {
+      recordLost = true;
+      ClearProgress();
+      report_.Err(ErrorLine(texts_.language(), QString::fromStdString(flushed.failure().Text(texts_.language())))
+                      .toStdString());
+    }
+  }
   const std::size_t committed = done_ + failed_;
   if (display_.json) {
     report_.Out(SummaryJson({listed_, committed + skipped_, done_, failed_, stopped, givenUp_, unreadableFolders_, skipped_}));
@@ -142,7 +155,7 @@ void BatchRun::End(bool stopped) {
   // sub folders could not all be read never listed their pictures: neither is all done.
   const int status = report_.lost()                          ? kExitSomeFailed
                      : stopped                                ? kExitStopped
-                     : failed_ > 0 || unreadableFolders_ > 0 ? kExitSomeFailed
+                     : failed_ > 0 || unreadableFolders_ > 0 || recordLost ? kExitSomeFailed
                                                               : kExitDone;
   if (onEnd_) onEnd_(status);
 }

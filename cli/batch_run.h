@@ -68,6 +68,7 @@ class BatchRun {
   std::size_t handled_ = 0;  // entries this run is to handle
   std::size_t unreadableFolders_ = 0;
   std::unique_ptr<job::BatchEngine> engine_;
+  std::shared_ptr<job::OutputRecord> record_;  // flushed at the end
   QTimer progressTimer_;
   QElapsedTimer clock_;
   std::size_t done_ = 0;

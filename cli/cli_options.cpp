@@ -171,11 +171,15 @@ QString HelpText(const CliTexts& texts) {
       "      --shard=K/N             split the list into N parts and do part K only:\n"
       "                                entries K, K+N, K+2N...; output names follow\n"
       "                                the whole list\n"
-      "      --skip-existing         a picture whose whole output is already in\n"
-      "                                SAVE_FOLDER is not done again and counts as\n"
-      "                                done, so that a stopped run continues (shards\n"
-      "                                too); an incomplete, empty or wrongly sized\n"
-      "                                file is redone\n"
+      "      --skip-existing         a picture whose output SAVE_FOLDER's record\n"
+      "                                shows made from it, unchanged, with these\n"
+      "                                settings, and whole, is not done again and\n"
+      "                                counts as done, so that a stopped run\n"
+      "                                continues (shards too)\n"
+      "      --overwrite             also replace files that picresize-batch did not\n"
+      "                                write\n"
+      "      --dry-run               list what would be written, replaced, skipped\n"
+      "                                and left alone; write nothing\n"
       "      --json                  one JSON line per picture on standard output, the\n"
       "                                summary last\n"
       "      --fail-on=LEVEL         warning (default): a picture decoded with a\n"
@@ -191,9 +195,11 @@ QString HelpText(const CliTexts& texts) {
       "\"50px\" is refused, not read as the number it starts with; a size out of range\n"
       "is told with the range of the save type. Other numeric options take whole\n"
       "decimal numbers only. SAVE_FOLDER cannot be the folder that holds the pictures.\n"
-      "Pictures of the same name become \"name (2).jpg\", \"name (3).jpg\"...; a file of\n"
-      "the same name already in SAVE_FOLDER is replaced (as in the window), unless\n"
-      "--skip-existing is given. Each output is written to a temporary file and then\n"
+      "Pictures of the same name become \"name (2).jpg\", \"name (3).jpg\"...; a picture\n"
+      "keeps the name it had in an earlier run. The record SAVE_FOLDER/.picresize-record\n"
+      "says which picture made each output: only those files are replaced; another\n"
+      "file of an output's name is left alone and its picture fails, unless\n"
+      "--overwrite is given. Each output is written to a temporary file and then\n"
       "renamed, so a stopped run leaves no incomplete file. Progress shows only when\n"
       "standard error is a terminal. Messages are in Chinese under a zh_* locale\n"
       "(LC_ALL, LC_MESSAGES or LANG), in English otherwise; the JSON codes are the\n"
@@ -251,6 +257,8 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
   const QCommandLineOption shrinkOnly(QStringLiteral("shrink-only"));
   const QCommandLineOption keepMetadata(QStringLiteral("keep-metadata"), {}, QStringLiteral("WHAT"));
   const QCommandLineOption skipExisting(QStringLiteral("skip-existing"));
+  const QCommandLineOption overwrite(QStringLiteral("overwrite"));
+  const QCommandLineOption dryRun(QStringLiteral("dry-run"));
   const QCommandLineOption json(QStringLiteral("json"));
   const QCommandLineOption failOn(QStringLiteral("fail-on"), {}, QStringLiteral("LEVEL"));
   const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
@@ -258,6 +266,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
   const QCommandLineOption version(QStringLiteral("version"));
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
                      shard, keepAspect, shrinkOnly, keepMetadata, skipExisting, json, failOn, quiet, help, version});
+  parser.addOptions({overwrite, dryRun});
 
   if (!parser.parse(args)) return ParserError(texts, parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(texts), {}};
@@ -285,6 +294,8 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
   options.target.keepAspect = parser.isSet(keepAspect);
   options.target.shrinkOnly = parser.isSet(shrinkOnly);
   options.skipExisting = parser.isSet(skipExisting);
+  options.overwrite = parser.isSet(overwrite);
+  options.dryRun = parser.isSet(dryRun);
 
   if (parser.isSet(jobs)) {
     const QString text = parser.values(jobs).constLast();

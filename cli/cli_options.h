@@ -44,6 +44,8 @@ struct CliOptions {
   imaging::TargetPolicy target{};  // exact W × H unless --keep-aspect or --shrink-only
   job::MetadataKeeping metadata = job::MetadataKeeping::kNone;  // --keep-metadata
   bool skipExisting = false;
+  bool overwrite = false;  // also files that picresize-batch did not write
+  bool dryRun = false;     // say what would be written, replaced and skipped; write nothing
 };
 
 struct CliExit {

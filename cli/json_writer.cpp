@@ -131,4 +131,24 @@ std::string RefusalJson(std::string_view code, std::string_view message) {
   return out;
 }
 
+std::string PlannedJson(const PlannedRecord& entry) {
+  std::string out = "{\"index\":" + std::to_string(entry.index) + ",";
+  AppendText(out, "source", entry.source);
+  out += ',';
+  AppendText(out, "output", entry.output);
+  out += ",\"action\":" + JsonString(entry.action);
+  out += entry.code.empty() ? ",\"ok\":true," : ",\"ok\":false,";
+  AppendText(out, "reason", entry.reason);
+  out += ",\"code\":";
+  out += entry.code.empty() ? std::string("null") : JsonString(entry.code);
+  out += "}\n";
+  return out;
+}
+
+std::string PlanSummaryJson(const PlanSummaryRecord& summary) {
+  return "{\"summary\":true,\"dry_run\":true,\"listed\":" + std::to_string(summary.listed) +
+         ",\"write\":" + std::to_string(summary.write) + ",\"replace\":" + std::to_string(summary.replace) +
+         ",\"skip\":" + std::to_string(summary.skip) + ",\"refuse\":" + std::to_string(summary.refuse) + "}\n";
+}
+
 }  // namespace picresize::cli

@@ -10,7 +10,9 @@
 // "unreadable_folders"}, where handled = done + failed + skipped (done counts the pictures
 // written) and given_up counts the stopped entries reported. A sub folder that could not be
 // read is {"folder", "ok": false, "reason", "code"}, ahead of the entries. A refusal before
-// the batch is one line {"refused": true, "code", "message"}. Text fields
+// the batch is one line {"refused": true, "code", "message"}. A dry run gives per entry
+// {"index", "source", "output", "action", "ok", "reason", "code"} and its own summary
+// (PlanSummaryJson). Text fields
 // are UTF-8. A name that is not valid UTF-8 cannot be a JSON string as it is: its field
 // shows it with each stray byte as U+FFFD, for reading, and a field of the same name with
 // "_base64" appended carries its exact bytes (standard base64). Pure functions; any thread.
@@ -59,10 +61,32 @@ struct SummaryRecord {
   std::size_t skipped = 0;
 };
 
+// One entry of a dry run: what the run would do with its output.
+struct PlannedRecord {
+  std::size_t index = 0;
+  std::string source;
+  std::string output;
+  std::string_view action;  // "write", "replace", "skip" or "refuse"
+  std::string reason;       // a refusal's words; empty otherwise
+  std::string_view code;    // a refusal's code; empty: null
+};
+
+struct PlanSummaryRecord {
+  std::size_t listed = 0;
+  std::size_t write = 0;
+  std::size_t replace = 0;
+  std::size_t skip = 0;
+  std::size_t refuse = 0;
+};
+
 // One line each, "\n" included.
 std::string EntryJson(const EntryRecord& entry);
 std::string FolderJson(const FolderRecord& folder);
 std::string SummaryJson(const SummaryRecord& summary);
 std::string RefusalJson(std::string_view code, std::string_view message);
+// {"index", "source", "output", "action", "ok", "reason", "code"}: ok is false for "refuse".
+std::string PlannedJson(const PlannedRecord& entry);
+// {"summary": true, "dry_run": true, "listed", "write", "replace", "skip", "refuse"}.
+std::string PlanSummaryJson(const PlanSummaryRecord& summary);
 
 }  // namespace picresize::cli

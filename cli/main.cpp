@@ -11,6 +11,7 @@
 
 #include "cli/batch_preparation.h"
 #include "cli/batch_run.h"
+#include "cli/dry_run.h"
 #include "cli/cli_options.h"
 #include "cli/argument_text.h"
 #include "cli/json_writer.h"
@@ -73,6 +74,10 @@ int Run(int argc, char* argv[], const CliTexts& texts, ReportStreams& report) {
   }
   // A report lost already could not account for the batch: none is started.
   if (!told) return kExitSomeFailed;
+
+  if (options.dryRun) {
+    return ReportDryRun(std::get<PreparedBatch>(prepared), options.json, options.quiet, texts, report);
+  }
 
   RunDisplay display;
   display.json = options.json;

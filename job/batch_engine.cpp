@@ -9,11 +9,15 @@
 #include <system_error>
 #include <utility>
 
+#include <unistd.h>
+
 #include "imaging/failures.h"
 #include "imaging/encode/whole_picture.h"
 #include "imaging/picture_io.h"
 #include "job/machine_fit.h"
 #include "job/output_names.h"
+#include "job/output_plan.h"
+#include "job/output_record.h"
 #include "platform/errno_failure.h"
 #include "platform/picture_heap.h"
 #include "platform/process_share.h"
@@ -33,6 +37,16 @@ std::vector<std::size_t> HandledIndexes(const BatchJob& job) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   return all;
 }
+
+std::vector<std::string> RecordedSources(const BatchJob& job) {
+  std::vector<std::string> sources;
+  if (!job.record) return sources;
+  sources.reserve(job.paths.size());
+  for (const std::string& path : job.paths) sources.push_back(RecordedSourcePath(path));
+  return sources;
+}
+
+std::string NameIn(const std::string& outputPath) { return outputPath.substr(outputPath.rfind('/') + 1); }
 
 }  // namespace
 
@@ -54,6 +68,8 @@ BatchEngine::BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit,
     : outputs_(!job.outputs.empty() ? std::move(job.outputs) : JobOutputPaths(job)),
       job_(std::move(job)),
       order_(HandledIndexes(job_)),
+      recordedSources_(RecordedSources(job_)),
+      recordedSettings_(job_.record ? RecordedSettings(job_) : std::string()),
       canvasWidth_(imaging::CanvasWidth(job_.W)),
       workers_(workers == 0 ? DefaultWorkers() : workers),
       lead_(2 * static_cast<std::size_t>(workers_)),
@@ -222,14 +238,25 @@ BatchEngine::Outcome BatchEngine::Attempt(std::size_t index, bool alone, Slot& r
 }
 
 BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& result, bool& outOfMemory) const {
-  if (job_.skipExisting) {
-    // On the worker: the check reads the file's headers and its end, which on a resumed run
-    // of many pictures is most of the run.
-    const std::optional<imaging::PixelSize> existing =
-        imaging::WholePictureFileSize(outputs_[index], job_.save.picType);
-    if (existing && imaging::CouldBeTarget(*existing, {canvasWidth_, job_.H}, job_.target)) {
-      result.size = *existing;
+  // What the record will say of this output; the source's stamp taken before it is read, so
+  // that a change while it is read makes the next run do it again.
+  RecordLine made;
+  if (job_.record) {
+    made.output = NameIn(outputs_[index]);
+    made.source = recordedSources_[index];
+    made.sourceStamp = StampOf(job_.paths[index], true).value_or(FileStamp{});
+    made.settings = recordedSettings_;
+    // On the worker: the whole-file check reads the file's headers and its end, which on a
+    // resumed run of many pictures is most of the run.
+    const OutputPlan plan = PlanOutput(*job_.record, outputs_[index], made.output, made,
+                                       {job_.skipExisting, job_.overwrite, job_.save.picType});
+    if (plan.action == OutputAction::kSkip) {
+      result.size = plan.size;
       return Outcome::kSkipped;
+    }
+    if (plan.action == OutputAction::kRefuse) {
+      result.reason = Failure(FailureKind::kNotWrittenByUs, outputs_[index]);
+      return Outcome::kFailed;
     }
   }
   Failure& reason = result.reason;
@@ -275,6 +302,20 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     if (const Status dated = CopyModificationTime(job_.paths[index], outputs_[index]); !dated) {
       notKept += (notKept.empty() ? "" : "；") +
                  FailureText(FailureKind::kModificationTimeNotKept, Language::kChinese, dated.failure().description);
+    }
+  }
+  if (job_.record) {
+    // Recorded even after a stop: the file is there, and the next run must know it as ours.
+    const std::optional<FileStamp> written = StampOf(outputs_[index]);
+    made.outputStamp = written.value_or(FileStamp{});
+    Status recorded = written ? job_.record->Append(made)
+                              : Status(Failure(FailureKind::kRecordNotWritten, job_.record->Path(),
+                                               FailureKind::kFileNotFound));
+    if (!recorded) {
+      // Left unrecorded, the file would count as another program's from now on.
+      ::unlink(outputs_[index].c_str());
+      reason = recorded.failure();
+      return Outcome::kFailed;
     }
   }
   reason = pict.value().warning;

@@ -62,6 +62,8 @@
 
 namespace picresize::job {
 
+class OutputRecord;
+
 // How every output of a batch is saved: the save type table's type and its parameters.
 struct SaveSettings {
   std::string picType = ".jpg";  // ".jpg", ".png", ".gif", ".tiff", ".bmp"; others fail each entry
@@ -98,10 +100,18 @@ struct BatchJob {
   // Every entry's output path (OutputPaths of destination, paths and the type's extension),
   // when the caller worked them out already, off its own thread; empty: the engine does.
   std::vector<std::string> outputs{};
-  // An entry whose output is already there, whole (whole_picture.h) and of a size this job
-  // could have given it (CouldBeTarget), is not done again: it comes as skipped. The window
-  // replaces every output.
+  // picresize-batch's record of what it wrote (output_record.h), read before the batch:
+  // each output is planned from it (output_plan.h) and added to it once written. An output
+  // whose record cannot be written fails, and is removed so that nothing unrecorded stays
+  // under a name of the record. Null (the window): every output is written, a file of its
+  // name replaced.
+  std::shared_ptr<OutputRecord> record{};
+  // With a record: an entry whose recorded output of the same source and settings is there
+  // and whole is not done again: it comes as skipped.
   bool skipExisting = false;
+  // With a record: a file of an output's name that picresize-batch did not write is
+  // replaced; without it that entry fails and the file stays.
+  bool overwrite = false;
 };
 
 // How one entry ended. `reason` says why it failed, or, for a done entry, what its decoder
@@ -192,6 +202,9 @@ class BatchEngine {
   const std::vector<std::string> outputs_;
   const BatchJob job_;
   const std::vector<std::size_t> order_;  // the list indexes handled, in list order
+  // With a record: each source as the record names it, and the settings it records.
+  const std::vector<std::string> recordedSources_;
+  const std::string recordedSettings_;
   const int canvasWidth_;
   const unsigned workers_;
   const std::size_t lead_;  // how far the workers may run ahead of the commit

@@ -52,6 +52,11 @@ std::string OutputPath(std::string_view destination, std::string_view name) {
 }
 
 std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std::string_view extension) {
+  return OutputNames(paths, extension, EarlierNames{});
+}
+
+std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std::string_view extension,
+                                     const EarlierNames& earlier) {
   std::vector<std::string> names;
   names.reserve(paths.size());
   for (const std::string& path : paths) {
@@ -66,11 +71,20 @@ std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std:
   for (const std::string& name : names) own.insert(NameKey(name));
 
   std::unordered_set<std::string> taken;
-  taken.reserve(names.size());
+  taken.reserve(names.size() + earlier.reserved.size());
+  for (const std::string& name : earlier.reserved) taken.insert(NameKey(name));
+  std::vector<bool> keeps(names.size(), false);
+  for (std::size_t i = 0; i < names.size() && i < earlier.kept.size(); ++i) {
+    if (earlier.kept[i].empty() || names[i].empty()) continue;
+    names[i] = earlier.kept[i];
+    keeps[i] = true;
+    taken.insert(NameKey(names[i]));
+  }
   // Per name, the first number not yet tried: a thousand copies of one name stay linear.
   std::unordered_map<std::string, unsigned> nextNumber;
-  for (std::string& name : names) {
-    if (name.empty()) continue;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string& name = names[i];
+    if (name.empty() || keeps[i]) continue;
     const std::string key = NameKey(name);
     if (taken.insert(key).second) continue;
     unsigned& n = nextNumber.try_emplace(key, 2U).first->second;

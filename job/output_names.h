@@ -4,8 +4,8 @@
 // that differ only in letter case count as the same name: the first picture in list order
 // keeps it, each later one gets " (2)", " (3)", ... before its extension ("IMG_0001.JPG",
 // "IMG_0001 (2).JPG"), never a name that another picture of the batch has as its own. So
-// no picture of the batch overwrites another. A file that an earlier run left is not
-// looked at: it is replaced. Computed once, before the batch, from the list alone, so the
+// no picture of the batch overwrites another. Computed once, before the batch, from the list
+// alone (and, for picresize-batch, the names its record keeps: output_record.h), so the
 // result is the same whatever the number of workers. Pure functions; any thread.
 #pragma once
 
@@ -24,6 +24,21 @@ std::string OutputPath(std::string_view destination, std::string_view name);
 // collisions are numbered.
 std::vector<std::string> OutputNames(const std::vector<std::string>& paths,
                                      std::string_view extension = {});
+
+// What an earlier run left: `kept[i]`, when `kept` has it and it is not empty, is the name
+// that entry i had then and keeps; `reserved` are names that other pictures' outputs hold.
+struct EarlierNames {
+  std::vector<std::string> kept;
+  std::vector<std::string> reserved;
+};
+
+// OutputNames where the entries of `earlier.kept` keep their names and the others take, in
+// list order, the first name that neither a kept nor a reserved name holds. With nothing
+// earlier, the same as OutputNames(paths, extension). Shards that start at different times
+// agree: an entry that one shard has named since is kept under the name that every shard
+// gave it.
+std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std::string_view extension,
+                                     const EarlierNames& earlier);
 
 // OutputPath(destination, name) for each of OutputNames(paths, extension).
 std::vector<std::string> OutputPaths(std::string_view destination,

@@ -120,6 +120,13 @@ constexpr std::array kTable = {
     FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",
                  "modification time not kept: {}"},
 
+    FailureWords{K::kNotWrittenByUs, 58, "not-ours", "已有同名文件，不是 picresize-batch 写的，未替换：{}",
+                 "a file of that name is there that picresize-batch did not write, not replaced: {}"},
+    FailureWords{K::kRecordNotWritten, 57, "record-failed", "无法写入保存文件夹中的记录：{}",
+                 "cannot write the record in the folder to save to: {}"},
+    FailureWords{K::kRecordUnusable, 0, "record-unusable", "无法使用保存文件夹中的记录：{}",
+                 "cannot use the record in the folder to save to: {}"},
+
     FailureWords{K::kSelectSourceFolder, 0, "no-source", "请选择图片文件夹！", "Please choose the picture folder!"},
     FailureWords{K::kSelectDestFolder, 0, "no-destination", "请选择保存文件夹！", "Please choose the folder to save to!"},
     FailureWords{K::kEnterWidth, 0, "bad-width", "请输入处理后图片宽度！", "Please enter the width of the resized pictures!"},

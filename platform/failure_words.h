@@ -103,6 +103,11 @@ enum class FailureKind : std::uint8_t {
   kExtendedXmpNotKept,
   kModificationTimeNotKept,  // detail: the reason
 
+  // picresize-batch's record of the outputs it wrote (job/output_record.h).
+  kNotWrittenByUs,    // detail: the output's path, a file left as it was
+  kRecordNotWritten,  // detail: the record's path; cause: the system's reason
+  kRecordUnusable,    // a refusal; detail: the record's path; cause: the reason
+
   // The settings check and the refusals before a batch (number 0).
   kSelectSourceFolder,
   kSelectDestFolder,

@@ -77,15 +77,23 @@ OutputPlan PlanOutput(const OutputRecord& record, const std::string& outputPath,
   if (::lstat(outputPath.c_str(), &st) != 0) return {OutputAction::kWrite, {}};
   const RecordLine* line = record.LatestFor(outputName);
   const std::optional<FileStamp> stamp = StampOf(outputPath);
-  const bool ours = line != nullptr && stamp && *stamp == line->outputStamp;
-  if (ours && rules.skipExisting && line->source == wanted.source && line->sourceStamp == wanted.sourceStamp &&
-      line->settings == wanted.settings) {
-    // Not synced: a crash can leave the recorded size and time over bytes never written.
-    if (const auto size = imaging::WholePictureFileSize(outputPath, rules.picType)) {
-      return {OutputAction::kSkip, *size};
+  if (line != nullptr && stamp && *stamp == line->outputStamp) {
+    if (rules.skipExisting && line->source == wanted.source && line->sourceStamp == wanted.sourceStamp &&
+        line->settings == wanted.settings) {
+      // Not synced: a crash can leave the recorded size and time over bytes never written.
+      if (const auto size = imaging::WholePictureFileSize(outputPath, rules.picType)) {
+        return {OutputAction::kSkip, *size};
+      }
     }
+    return {OutputAction::kReplace, {}};
   }
-  if (ours || rules.overwrite) return {OutputAction::kReplace, {}};
+  // A recorded name whose file is empty or cut short is what a system crash leaves of an
+  // output that was not synced (its size and time need not be the recorded ones): redone.
+  // A whole picture there is another program's.
+  if (line != nullptr && stamp && !imaging::WholePictureFileSize(outputPath, rules.picType)) {
+    return {OutputAction::kReplace, {}};
+  }
+  if (rules.overwrite) return {OutputAction::kReplace, {}};
   return {OutputAction::kRefuse, {}};
 }
 

@@ -5,8 +5,9 @@
 // A file of an output's name is picresize-batch's own when the record's last line for that
 // name has the file's size and modification time: only then is it replaced (or, with
 // --skip-existing, kept when that line was made from the same source, unchanged, with the
-// same settings, and the file is whole: imaging/encode/whole_picture.h). Any other file of
-// that name is left as it is unless the run overwrites. Plain functions over the record and
+// same settings, and the file is whole: imaging/encode/whole_picture.h). A recorded name
+// whose file is not a whole picture (what a crash leaves of an output that was not synced)
+// is replaced too. Any other file of that name is left as it is unless the run overwrites. Plain functions over the record and
 // the files' stamps; any thread.
 #pragma once
 

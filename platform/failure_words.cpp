@@ -120,7 +120,7 @@ constexpr std::array kTable = {
     FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",
                  "modification time not kept: {}"},
 
-    FailureWords{K::kNotWrittenByUs, 58, "not-ours", "已有同名文件，不是 picresize-batch 写的，未替换：{}",
+    FailureWords{K::kNotWrittenByUs, 58, "not-ours", "已有同名文件，不是本程序写的，未替换：{}",
                  "a file of that name is there that picresize-batch did not write, not replaced: {}"},
     FailureWords{K::kRecordNotWritten, 57, "record-failed", "无法写入保存文件夹中的记录：{}",
                  "cannot write the record in the folder to save to: {}"},

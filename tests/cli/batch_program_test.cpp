@@ -102,7 +102,7 @@ class BatchProgram : public ProgramFolders {
   }
 
   QStringList OutNames() const {
-    return QDir(Out()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return testing::FilesBesideRecord(Out());
   }
 };
 

@@ -45,7 +45,7 @@ class FitAndResume : public ProgramFolders {
   // Every file of `folder` by name, with its bytes.
   static std::map<QString, QByteArray> Files(const QString& folder) {
     std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : testing::FilesBesideRecord(folder)) {
       QFile file(folder + u'/' + name);
       EXPECT_TRUE(file.open(QIODevice::ReadOnly));
       files[name] = file.readAll();
@@ -184,16 +184,23 @@ TEST_F(FitAndResume, AResumedRunOfShardsRedoesOnlyTheMissingAndBrokenOutputs) {
   for (const auto& [name, inode] : kept) EXPECT_EQ(Inode(Out() + u'/' + name), inode) << name.toStdString();
 }
 
-TEST_F(FitAndResume, AnExistingOutputIsReplacedUnlessWholeAndOfASizeTheRunCouldGive) {
+TEST_F(FitAndResume, AnOutputIsSkippedOnlyWhenTheRecordShowsItMadeFromThisPictureWithTheseSettings) {
   Jpeg(QStringLiteral("a.jpg"), 64, 48);
   const QStringList box = {QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"), QStringLiteral("40")};
-  // Without the option, as the window does: a file of the name is replaced.
+  // A file of the name that picresize-batch did not write is left, with --skip-existing too,
+  // until --overwrite replaces it.
   {
     QImage other(500, 500, QImage::Format_RGB32);
     other.fill(Qt::red);
     ASSERT_TRUE(other.save(Out() + QStringLiteral("/a.jpg"), "JPG"));
   }
-  ASSERT_EQ(Run(box + QStringList{Src(), Out()}).status, 0);
+  for (const QStringList& flags : {QStringList{}, QStringList{QStringLiteral("--skip-existing")}}) {
+    const Ran left = Run(box + flags + QStringList{QStringLiteral("--json"), Src(), Out()});
+    EXPECT_EQ(left.status, 1);
+    EXPECT_EQ(JsonLines(left.out).at(0)[QStringLiteral("code")].toString(), QStringLiteral("not-ours"));
+    EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), QSize(500, 500));
+  }
+  ASSERT_EQ(Run(box + QStringList{QStringLiteral("--overwrite"), Src(), Out()}).status, 0);
   EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), QSize(30, 40));
 
   struct Step {
@@ -201,17 +208,14 @@ TEST_F(FitAndResume, AnExistingOutputIsReplacedUnlessWholeAndOfASizeTheRunCouldG
     bool skipped;
     QSize after;
   };
+  const QStringList keepAspect = {QStringLiteral("--keep-aspect")};
   const std::vector<Step> steps = {
       {box, true, {30, 40}},
-      // Exact: another size is not what this run makes.
+      // Other settings: made again, even where the file's size could be theirs.
       {{QStringLiteral("-W"), QStringLiteral("20"), QStringLiteral("-H"), QStringLiteral("40")}, false, {20, 40}},
-      // Kept in proportions, any size within the box may be a picture's own: 20 × 40 is kept.
-      {box + QStringList{QStringLiteral("--keep-aspect")}, true, {20, 40}},
-      // One past the box is not.
-      {{QStringLiteral("-W"), QStringLiteral("10"), QStringLiteral("-H"), QStringLiteral("10"),
-        QStringLiteral("--keep-aspect")},
-       false,
-       {10, 8}},
+      {box + keepAspect, false, {30, 22}},
+      {box + keepAspect, true, {30, 22}},
+      {box + keepAspect + QStringList{QStringLiteral("--quality"), QStringLiteral("50")}, false, {30, 22}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.args.join(u' ').toStdString());
@@ -227,6 +231,11 @@ TEST_F(FitAndResume, AnExistingOutputIsReplacedUnlessWholeAndOfASizeTheRunCouldG
     EXPECT_EQ(lines[1][QStringLiteral("done")].toInt(), step.skipped ? 0 : 1);
     EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), step.after);
   }
+  // A changed picture is made again under its name.
+  Jpeg(QStringLiteral("a.jpg"), 48, 64);
+  const Ran changed = Run(box + keepAspect + QStringList{QStringLiteral("--skip-existing"), Src(), Out()});
+  EXPECT_EQ(changed.status, 0) << changed.err.toStdString();
+  EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), QSize(30, 40));
 }
 
 TEST_F(FitAndResume, ARunStoppedPartWayContinuesWhereItWas) {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "job/output_record.h"
+
 namespace picresize::testing {
 
 struct Ran {
@@ -52,6 +54,14 @@ inline std::vector<QJsonObject> JsonLines(const QByteArray& out) {
     lines.push_back(doc.object());
   }
   return lines;
+}
+
+// The files of `folder`, hidden ones too, in name order, all but picresize-batch's record of
+// what it wrote there (job/output_record.h): what a run left beside its record.
+inline QStringList FilesBesideRecord(const QString& folder) {
+  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  names.removeAll(QString::fromLatin1(job::kRecordFileName.data(), static_cast<qsizetype>(job::kRecordFileName.size())));
+  return names;
 }
 
 // A test's own folder, with "src" and "out" in it, for the program's pictures and outputs.

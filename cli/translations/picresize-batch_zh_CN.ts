@@ -142,11 +142,15 @@ squashed into the default 300 x 400; use --keep-aspect to keep proportions.
       --shard=K/N             split the list into N parts and do part K only:
                                 entries K, K+N, K+2N...; output names follow
                                 the whole list
-      --skip-existing         a picture whose whole output is already in
-                                SAVE_FOLDER is not done again and counts as
-                                done, so that a stopped run continues (shards
-                                too); an incomplete, empty or wrongly sized
-                                file is redone
+      --skip-existing         a picture whose output SAVE_FOLDER&apos;s record
+                                shows made from it, unchanged, with these
+                                settings, and whole, is not done again and
+                                counts as done, so that a stopped run
+                                continues (shards too)
+      --overwrite             also replace files that picresize-batch did not
+                                write
+      --dry-run               list what would be written, replaced, skipped
+                                and left alone; write nothing
       --json                  one JSON line per picture on standard output, the
                                 summary last
       --fail-on=LEVEL         warning (default): a picture decoded with a
@@ -162,9 +166,11 @@ but only as a whole number (blanks at either end aside): &quot;1,000&quot;, &quo
 &quot;50px&quot; is refused, not read as the number it starts with; a size out of range
 is told with the range of the save type. Other numeric options take whole
 decimal numbers only. SAVE_FOLDER cannot be the folder that holds the pictures.
-Pictures of the same name become &quot;name (2).jpg&quot;, &quot;name (3).jpg&quot;...; a file of
-the same name already in SAVE_FOLDER is replaced (as in the window), unless
---skip-existing is given. Each output is written to a temporary file and then
+Pictures of the same name become &quot;name (2).jpg&quot;, &quot;name (3).jpg&quot;...; a picture
+keeps the name it had in an earlier run. The record SAVE_FOLDER/.picresize-record
+says which picture made each output: only those files are replaced; another
+file of an output&apos;s name is left alone and its picture fails, unless
+--overwrite is given. Each output is written to a temporary file and then
 renamed, so a stopped run leaves no incomplete file. Progress shows only when
 standard error is a terminal. Messages are in Chinese under a zh_* locale
 (LC_ALL, LC_MESSAGES or LANG), in English otherwise; the JSON codes are the
@@ -215,9 +221,11 @@ See man picresize-batch for more.
   -0, --null                  列表中的路径以 NUL 结尾（如 find -print0 的输出）
       --shard=K/N             把列表分成 N 份，只处理第 K 份：第 K、K+N、K+2N…
                                 张；输出文件名按整个列表确定
-      --skip-existing         保存文件夹中已有该图片完整的输出文件时不再处理，
-                                算作成功，以便继续中断的处理（分片也一样）；
-                                不完整、空的或尺寸不符的文件重新处理
+      --skip-existing         保存文件夹的记录表明输出由该图片以同样的设置
+                                生成、图片未改且输出完整时不再处理，算作成功，
+                                以便继续中断的处理（分片也一样）
+      --overwrite             不是 picresize-batch 写的文件也替换
+      --dry-run               列出将写入、替换、跳过和不动的文件，什么也不写
       --json                  在标准输出上每张图片输出一行 JSON，最后一行是汇总
       --fail-on=级别          warning（默认）：解码时有警告的图片算作错误；
                                 error：照常保存这样的图片，警告写入原因
@@ -229,8 +237,10 @@ See man picresize-batch for more.
 “1,000”“1_000”“50px”这样的值会被拒绝，而不是读作前面的数字；超出范围时
 提示后附上保存类型可用的范围。其他数值选项只接受十进制整数。
 保存文件夹不能是图片所在的文件夹。
-同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；保存文件夹中已有的同名
-文件会被替换（与窗口相同），除非用 --skip-existing。先写入临时文件再改名，
+同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；图片沿用以前处理时
+得到的文件名。保存文件夹中的记录 .picresize-record 记下每个输出文件由哪张
+图片生成：只替换这些文件；与输出同名的其他文件保持不动，其图片算作失败，
+除非用 --overwrite。先写入临时文件再改名，
 中断的处理不会留下不完整的文件。进度只在标准错误是终端时显示。
 在 zh_* 区域设置（LC_ALL、LC_MESSAGES 或 LANG）下消息为中文，否则为英文；
 JSON 中的代码在各种语言下都相同。
@@ -247,6 +257,26 @@ JSON 中的代码在各种语言下都相同。
 
 详见 man picresize-batch。
 </translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>skip</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>leave</source>
+        <translation>不动</translation>
+    </message>
+    <message>
+        <source>Dry run, nothing written: %1 to write, %2 to replace, %3 to skip, %4 left alone (not written by picresize-batch)</source>
+        <translation>试运行，什么也没写：将写入 %1 个，替换 %2 个，跳过 %3 个，%4 个不动（不是 picresize-batch 写的）</translation>
     </message>
 </context>
 </TS>

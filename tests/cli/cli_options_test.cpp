@@ -280,7 +280,7 @@ TEST(CliOptions, EachManPageHasEveryOptionOfItsLanguagesHelp) {
         EXPECT_TRUE(used.match(man).hasMatch()) << name.toStdString();
       }
     }
-    EXPECT_EQ(options, 20);
+    EXPECT_EQ(options, 22);
     EXPECT_TRUE(man.contains(QStringLiteral("LC_MESSAGES")));
     // Each page is in its own language: its section names say so.
     EXPECT_TRUE(man.contains(language == Language::kChinese ? QStringLiteral(".SH 选项") : QStringLiteral(".SH OPTIONS")));

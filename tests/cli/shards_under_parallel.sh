@@ -1,7 +1,7 @@
 #!/bin/sh
 # Three shards of one folder, run side by side by GNU parallel, write byte for byte the
 # files that one run over the whole folder writes (collisions numbered across shards
-# included), and each shard alone writes only its own share.
+# included) with one record of them all, and each shard alone writes only its own share.
 # Usage: shards_under_parallel.sh PATH/TO/picresize-batch
 set -eu
 batch=$1
@@ -37,10 +37,19 @@ set -e
 
 count=$(ls "$work/single" | wc -l)
 [ "$count" -eq 16 ] || { echo "single run wrote $count files, expected 16" >&2; exit 1; }
-if ! diff -r "$work/single" "$work/sharded"; then
+if ! diff -r -x .picresize-record "$work/single" "$work/sharded"; then
   echo "the shards together differ from the single run" >&2
   exit 1
 fi
+# The three shards shared one record: each output on one whole line, made from the source
+# that the single run made it from.
+pairs() { cut -f 2,3 "$1/.picresize-record" | sort; }
+if ! pairs "$work/single" | cmp -s - "$(pairs "$work/sharded" >"$work/sharded.pairs"; echo "$work/sharded.pairs")"; then
+  echo "the shards' record differs from the single run's:" >&2
+  pairs "$work/single" | diff - "$work/sharded.pairs" >&2
+  exit 1
+fi
+[ "$(wc -l <"$work/sharded/.picresize-record")" -eq "$count" ] || { echo "the shards' record has not a line per output" >&2; exit 1; }
 # Each shard alone writes its share, never a file of another.
 total=0
 for k in 1 2 3; do

@@ -164,9 +164,11 @@ echo "array job $job (task, state, exit code):"; sed 's/^/  /' "$work/tasks"
 [ "$(grep -c ' FAILED 1:0$' "$work/tasks")" -eq 1 ] || fail "expected exactly one task FAILED with exit code 1"
 [ "$(grep -c ' COMPLETED 0:0$' "$work/tasks")" -eq 3 ] || fail "expected three tasks COMPLETED"
 
-count=$(find "$dst" -type f | wc -l)
+count=$(find "$dst" -type f ! -name .picresize-record | wc -l)
 [ "$count" -eq 14 ] || fail "the array wrote $count files, expected 14"
-diff -r "$work/single" "$dst" || fail "the array's files differ from the single run's"
+diff -r -x .picresize-record "$work/single" "$dst" || fail "the array's files differ from the single run's"
+# The four tasks shared one record: a whole line for each of the 14 outputs.
+[ "$(cut -f 2 "$dst/.picresize-record" | sort -u | wc -l)" -eq 14 ] || fail "the tasks' record does not name the 14 outputs"
 # The tasks' JSON lines (their --output files) name every entry of the list exactly once.
 cat picresize-"$job"_*.out | grep -v '"summary"' | sed -E 's/^\{"index":([0-9]+),.*/\1/' | sort -n >"$work/indices"
 seq 0 $((listed - 1)) | cmp -s - "$work/indices" || fail "the tasks' JSON lines do not cover entries 0 to $((listed - 1)) once each"
@@ -192,7 +194,7 @@ echo "cancelled job $job: $state_line, $written of 120 pictures written"
 grep -q '"stopped":true' picresize-"$job"_1.out || fail "the cancelled run's summary does not say it stopped"
 # Nothing partial: only finished names, each byte for byte what a full run writes.
 "$batch" -q -W 1024 -H 768 "$long/photos" "$long/whole" || fail "the full run of the long set failed"
-leftover=$(find "$long/small" -mindepth 1 ! -name 'p[0-9][0-9][0-9].jpg')
+leftover=$(find "$long/small" -mindepth 1 ! -name 'p[0-9][0-9][0-9].jpg' ! -name .picresize-record)
 [ -z "$leftover" ] || fail "the cancelled job left: $leftover"
 for f in "$long/small"/*.jpg; do
   cmp -s "$f" "$long/whole/$(basename "$f")" || fail "$(basename "$f") of the cancelled job is not whole"

@@ -53,10 +53,17 @@ bool Same(const Walked& a, const Walked& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SpanSource whole(data, size);
   const Walked all = WalkOf(whole);
-  // Every head: one that settles must walk as the whole does. Heads are cheap to walk, but
-  // only every 7th is tried past the first few hundred bytes.
-  for (std::size_t cut = 0; cut < size; cut += cut < 256 ? 1 : 7) {
-    SpanSource head(data, cut);
+  // Heads cut where a walk turns: around each segment's marker, length and end, and every
+  // one of the first bytes. One that settles must walk as the whole does.
+  std::vector<std::uint64_t> cuts;
+  for (std::uint64_t c = 0; c < 40 && c < size; ++c) cuts.push_back(c);
+  for (const jpeg::Segment& s : all.segments) {
+    for (const std::uint64_t c : {s.at, s.at + 1, s.at + 2, s.payloadAt - 1, s.payloadAt, s.end() - 1, s.end(), s.end() + 1}) {
+      if (c < size) cuts.push_back(c);
+    }
+  }
+  for (const std::uint64_t cut : cuts) {
+    SpanSource head(data, static_cast<std::size_t>(cut));
     const Walked part = WalkOf(head);
     if (part.settled && !Same(part, all)) __builtin_trap();
   }

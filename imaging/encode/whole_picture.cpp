@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "imaging/format/byte_source.h"
+#include "imaging/format/bmp/bmp_header.h"
+#include "imaging/format/gif/gif_blocks.h"
 #include "imaging/format/jpeg/jpeg_segments.h"
 #include "imaging/format/tiff/ifd_walker.h"
 #include "imaging/unique_fd.h"
@@ -118,50 +120,21 @@ std::optional<PixelSize> WholePng(Bytes& b) {
   }
 }
 
-// Past the data sub-blocks at `at` (each a length byte and that many bytes, a 0 ending
-// them), or empty when they run past the end.
-std::optional<U64> SkipSubBlocks(Bytes& b, U64 at) {
-  for (;;) {
-    const std::optional<std::uint32_t> length = b.U8(at);
-    if (!length) return std::nullopt;
-    at += 1 + *length;
-    if (*length == 0) return at;
-  }
-}
-
 // A GIF's blocks are walked to its trailer: a cut file may end in 0x3B by chance, inside its
 // image data.
 std::optional<PixelSize> WholeGif(Bytes& b) {
-  std::array<std::uint8_t, 6> head{};
-  if (!b.Read(0, head.size(), head.data())) return std::nullopt;
-  if (std::memcmp(head.data(), "GIF87a", 6) != 0 && std::memcmp(head.data(), "GIF89a", 6) != 0) return std::nullopt;
-  const auto width = b.U16(6, false);
-  const auto height = b.U16(8, false);
-  const auto flags = b.U8(10);
-  if (!width || !height || !flags) return std::nullopt;
-  // A colour table of 2^(n+1) entries follows a descriptor whose top flag bit is set.
-  const auto table = [](std::uint32_t f) { return (f & 0x80) != 0 ? U64{3} << ((f & 7) + 1) : U64{0}; };
-  U64 at = 13 + table(*flags);
+  gif::GifBlocks walk(b);
+  const std::optional<gif::Screen> screen = walk.ReadScreen();
+  if (!screen) return std::nullopt;
   bool image = false;
-  for (;;) {
-    const std::optional<std::uint32_t> block = b.U8(at);
-    if (!block) return std::nullopt;
-    if (*block == 0x3B) {
-      if (!image || at + 1 != b.size()) return std::nullopt;
-      return Sized(*width, *height);
+  while (const std::optional<gif::Block> block = walk.Next()) {
+    image = image || block->introducer == gif::kImage;
+    if (block->introducer == gif::kTrailer) {
+      if (!image || block->end != b.size()) return std::nullopt;
+      return Sized(screen->width, screen->height);
     }
-    std::optional<U64> next;
-    if (*block == 0x21) {  // an extension: its label, then sub-blocks
-      next = SkipSubBlocks(b, at + 2);
-    } else if (*block == 0x2C) {  // an image: its descriptor, colour table, LZW code size, data
-      const auto imageFlags = b.U8(at + 9);
-      if (!imageFlags) return std::nullopt;
-      next = SkipSubBlocks(b, at + 10 + table(*imageFlags) + 1);
-      image = true;
-    }
-    if (!next) return std::nullopt;
-    at = *next;
   }
+  return std::nullopt;
 }
 
 std::optional<PixelSize> WholeTiff(Bytes& b) {
@@ -192,26 +165,19 @@ std::optional<PixelSize> WholeTiff(Bytes& b) {
 }
 
 std::optional<PixelSize> WholeBmp(Bytes& b) {
-  if (b.Be16(0) != 0x424Du || b.U32(2, false) != b.size()) return std::nullopt;
-  const auto pixelsAt = b.U32(10, false);
-  const auto infoSize = b.U32(14, false);
-  if (!pixelsAt || !infoSize || *infoSize < 40 || 14 + U64{*infoSize} > *pixelsAt) return std::nullopt;
-  const auto width = b.U32(18, false);
-  const auto rawHeight = b.U32(22, false);
-  const auto bits = b.U16(28, false);
-  const auto compression = b.U32(30, false);
-  auto image = b.U32(34, false);
-  if (!width || !rawHeight || !bits || !compression || !image) return std::nullopt;
-  const std::int32_t signedHeight = static_cast<std::int32_t>(*rawHeight);
-  if (signedHeight == INT32_MIN || static_cast<std::int32_t>(*width) <= 0) return std::nullopt;
-  const U64 height = static_cast<U64>(signedHeight < 0 ? -std::int64_t{signedHeight} : signedHeight);
-  U64 imageBytes = *image;
+  if (b.Be16(0) != 0x424Du) return std::nullopt;
+  const Result<bmp::Header> read = bmp::ReadHeader(b);
+  if (!read) return std::nullopt;
+  const bmp::Header& h = read.value();
+  // What the batch writes: a Windows info header, the pixels after it, the file's size told.
+  if (h.fileSize != b.size() || h.core || bmp::kFileHeaderBytes + h.infoSize > h.pixelsOffset) return std::nullopt;
+  U64 imageBytes = h.imageSize;
   if (imageBytes == 0) {
-    if (*compression != 0) return std::nullopt;  // BI_RGB alone may leave the size out
-    imageBytes = (U64{*width} * *bits + 31) / 32 * 4 * height;
+    if (h.compression != bmp::kRgb) return std::nullopt;  // BI_RGB alone may leave the size out
+    imageBytes = (U64(h.width) * U64(h.bits) + 31) / 32 * 4 * U64(h.height);
   }
-  if (U64{*pixelsAt} + imageBytes != b.size()) return std::nullopt;
-  return Sized(*width, static_cast<std::uint32_t>(height));
+  if (U64{h.pixelsOffset} + imageBytes != b.size()) return std::nullopt;
+  return Sized(static_cast<std::uint32_t>(h.width), static_cast<std::uint32_t>(h.height));
 }
 
 std::optional<PixelSize> WholeOfType(Bytes& b, std::string_view picType) {

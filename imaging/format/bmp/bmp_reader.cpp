@@ -8,6 +8,8 @@
 #include "imaging/decode/flatten.h"
 #include "imaging/decode/header_size.h"
 #include "imaging/failures.h"
+#include "imaging/format/bmp/bmp_header.h"
+#include "imaging/format/byte_source.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
 
@@ -18,7 +20,9 @@ namespace {
 // Rows decoded between two looks at the stop flag.
 constexpr int kRowsPerCheck = 16;
 
-constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+using bmp::kRgb;
+using bmp::kRle8;
+using bmp::kRle4;
 
 std::uint32_t Le(const std::uint8_t* p, int bytes) {
   std::uint32_t v = 0;
@@ -61,82 +65,30 @@ struct Layout {
 };
 
 Result<Layout> ReadLayout(const std::uint8_t* d, std::size_t n) {
-  if (n < 18) return Failure(FailureKind::kEndsEarly, "BMP");
-  const std::uint32_t header = Le(d + 14, 4);
+  SpanSource bytes(d, n);
+  const Result<bmp::Header> read = bmp::ReadHeader(bytes);
+  if (!read) return read.failure();
+  const bmp::Header& h = read.value();
   Layout l;
-  std::size_t at = 14 + static_cast<std::size_t>(header);
-  std::uint32_t planes = 1, colours = 0;
-  bool core = false;
-  std::uint32_t alphaMask = 0;
-  if (header == 12) {
-    if (n < 26) return Failure(FailureKind::kEndsEarly, "BMP");
-    core = true;
-    l.width = static_cast<int>(Le(d + 18, 2));
-    l.height = static_cast<int>(Le(d + 20, 2));
-    planes = Le(d + 22, 2);
-    l.bits = static_cast<int>(Le(d + 24, 2));
-  } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
-    if (n < 14 + std::size_t{header}) return Failure(FailureKind::kEndsEarly, "BMP");
-    const auto w = static_cast<std::int32_t>(Le(d + 18, 4));
-    const auto h = static_cast<std::int32_t>(Le(d + 22, 4));
-    if (w <= 0 || h == 0 || h == INT32_MIN) return Failure(FailureKind::kNoImageIn, "BMP");
-    l.width = w;
-    l.topDown = h < 0;
-    l.height = h < 0 ? -h : h;
-    planes = Le(d + 26, 2);
-    l.bits = static_cast<int>(Le(d + 28, 2));
-    l.compression = Le(d + 30, 4);
-    colours = Le(d + 46, 4);
-    if (header >= 108) alphaMask = Le(d + 66, 4);
-  } else {
-    return Failure(FailureKind::kUnsupportedFormat, "BMP");
-  }
-  if (l.width < 1 || l.height < 1) return Failure(FailureKind::kNoImageIn, "BMP");
-  if (!WithinOtherLimits(l.width, l.height)) return Failure(FailureKind::kOverPixelLimit);
-  if (planes != 1) return Failure(FailureKind::kUnsupportedFormat, "BMP");
-  const int b = l.bits;
-  if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return Failure(FailureKind::kUnsupportedFormat, "BMP");
-  const bool codingFits = l.compression == kRgb || (l.compression == kRle8 && b == 8) ||
-                          (l.compression == kRle4 && b == 4) || (l.compression == kBitFields && (b == 16 || b == 32));
-  if (!codingFits) return Failure(FailureKind::kUnsupportedFormat, "BMP");
-
-  if (b == 16 || b == 32) {
-    std::uint32_t r = b == 16 ? 0x7C00 : 0xFF0000, g = b == 16 ? 0x03E0 : 0xFF00, bl = b == 16 ? 0x001F : 0xFF;
-    if (l.compression == kBitFields) {
-      // After a 40-byte header the masks follow it; longer headers hold them.
-      const std::size_t masksAt = header == 40 ? at : 54;
-      if (n < masksAt + 12) return Failure(FailureKind::kEndsEarly, "BMP");
-      r = Le(d + masksAt, 4);
-      g = Le(d + masksAt + 4, 4);
-      bl = Le(d + masksAt + 8, 4);
-      if (header == 40) at += 12;
-      if (header >= 56 && header != 64) alphaMask = Le(d + 66, 4);
-    }
-    l.red = Channel::Of(r);
-    l.green = Channel::Of(g);
-    l.blue = Channel::Of(bl);
-    l.alpha = Channel::Of(alphaMask);
-  }
-  // The pixels start where the file header says, unless that is inside the headers.
-  const std::size_t offset = Le(d + 10, 4);
-  if (b <= 8) {
-    const std::uint32_t most = 1u << b;
-    std::uint32_t count = colours == 0 || colours > most ? most : colours;
-    const std::size_t entry = core ? 3 : 4;
-    // An OS/2 header gives no count: the palette is as long as the room before the pixels
-    // (a shorter one is common), and no longer than the depth's.
-    if (core && offset >= at) count = static_cast<std::uint32_t>(std::min<std::size_t>(count, (offset - at) / entry));
-    if (n < at || (n - at) / entry < count) return Failure(FailureKind::kBadData, "BMP");
+  l.width = h.width;
+  l.height = h.height;
+  l.topDown = h.topDown;
+  l.bits = h.bits;
+  l.compression = h.compression;
+  l.red = Channel::Of(h.red);
+  l.green = Channel::Of(h.green);
+  l.blue = Channel::Of(h.blue);
+  l.alpha = Channel::Of(h.alpha);
+  if (h.bits <= 8) {
     // An index past the palette shows black, or white in a 1-bit picture.
-    const std::uint8_t past = b == 1 ? 255 : 0;
+    const std::uint8_t past = h.bits == 1 ? 255 : 0;
     for (auto& c : l.palette) c = {past, past, past};
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint8_t* e = d + at + i * entry;
+    for (std::uint32_t i = 0; i < h.paletteCount; ++i) {
+      const std::uint8_t* e = d + h.paletteAt + std::size_t{i} * h.paletteEntryBytes;
       l.palette[i] = {e[2], e[1], e[0]};
     }
-    at += count * entry;
   }
-  l.pixelsAt = std::max(offset, at);
+  l.pixelsAt = static_cast<std::size_t>(std::min<std::uint64_t>(h.pixelsAt, n));
   return l;
 }
 

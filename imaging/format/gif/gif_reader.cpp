@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/decode/header_size.h"
 #include "imaging/failures.h"
+#include "imaging/format/byte_source.h"
+#include "imaging/format/gif/gif_blocks.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
 
@@ -59,32 +62,18 @@ int ReadBytes(GifFileType* gif, GifByteType* into, int length) {
 // block and the trailer after it, so the frame decodes as far as its bytes go. Nothing when
 // the file is not cut there.
 bool MendCut(Bytes& b) {
-  const std::uint8_t* d = b.data;
-  const std::size_t n = b.size;
-  if (n < 13) return false;
-  std::size_t at = 13;
-  if (d[10] & 0x80) at += 3 * (std::size_t{2} << (d[10] & 7));
-  while (at < n && d[at] == 0x21) {
-    at += 2;
-    while (at < n && d[at] != 0) at += std::size_t{d[at]} + 1;
-    ++at;
+  SpanSource bytes(b.data, b.size);
+  gif::GifBlocks walk(bytes);
+  if (!walk.ReadScreen()) return false;
+  std::optional<gif::Block> block = walk.Next();
+  while (block && block->introducer != gif::kImage) block = walk.Next();
+  if (!block || walk.Next() || walk.end() != gif::BlocksEnd::kCut) return false;  // no frame, or its data is whole
+  const gif::Cut& cut = walk.cut();
+  if (walk.end() != gif::BlocksEnd::kCut || cut.introducer != gif::kImage || !cut.inData) return false;
+  if (cut.subBlockAt < b.size) {
+    b.patchAt = cut.subBlockAt;
+    b.patchValue = static_cast<std::uint8_t>(b.size - cut.subBlockAt - 1);
   }
-  if (at >= n || d[at] != 0x2C || n - at < 10) return false;
-  const std::uint8_t flags = d[at + 9];
-  at += 10;
-  if (flags & 0x80) at += 3 * (std::size_t{2} << (flags & 7));
-  ++at;  // the LZW code size
-  if (at > n) return false;
-  while (at < n && d[at] != 0) {
-    const std::size_t next = at + std::size_t{d[at]} + 1;
-    if (next > n) {
-      b.patchAt = at;
-      b.patchValue = static_cast<std::uint8_t>(n - at - 1);
-      break;
-    }
-    at = next;
-  }
-  if (at < n && d[at] == 0) return false;  // the data is whole
   b.mended = true;
   return true;
 }

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace picresize::imaging;
   SpanSource bytes(data, size);
-  const Result<bmp::Header> read = bmp::ReadHeader(bytes);
+  const picresize::Result<bmp::Header> read = bmp::ReadHeader(bytes);
   const std::optional<bmp::ClaimedSize> claimed = bmp::ReadClaimedSize(bytes);
   const auto whole = WholePictureSize({data, size}, ".bmp");
   if (!read) {

@@ -56,20 +56,103 @@ std::optional<unsigned> CpusOf(const std::string& cpuMax) {
   return static_cast<unsigned>(std::min<std::uint64_t>(cpus, UINT32_MAX));
 }
 
-// The cgroup v2 path in /proc/self/cgroup: "0::/PATH". A path that climbs out of the
-// namespace ("/../..", a process moved outside it) names no folder here: only the root's
-// files are read then.
-std::string CgroupPath(const std::string& root) {
+// cgroup v1 writes "no limit" as LONG_MAX rounded down to a page; no real limit comes near.
+constexpr std::uint64_t kNoV1Limit = std::uint64_t{1} << 62;
+
+// A path of /proc/self/cgroup as a folder below the hierarchy's mount. A path that climbs
+// out of the namespace ("/../..", a process moved outside it) names no folder here: only the
+// mount folder's files are read then.
+std::string FolderPath(std::string path) {
+  if (path.find("/..") != std::string::npos || path.empty() || path[0] != '/') return {};
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The paths in /proc/self/cgroup ("ID:CONTROLLERS:PATH"): cgroup v2's "0::PATH" and the v1
+// hierarchies that hold the memory and the cpu controller. Empty optionals: no such line.
+struct CgroupPaths {
+  std::optional<std::string> unified, memory, cpu;
+};
+
+bool NamesController(std::string_view controllers, std::string_view name) {
+  while (!controllers.empty()) {
+    const std::size_t comma = controllers.find(',');
+    if (controllers.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    controllers.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+CgroupPaths ReadCgroupPaths(const std::string& root) {
+  CgroupPaths paths;
   std::ifstream in(root + "/proc/self/cgroup");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("0::", 0) != 0) continue;
-    std::string path = line.substr(3);
-    if (path.find("/..") != std::string::npos || path.empty() || path[0] != '/') return {};
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    return path;
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string_view controllers = std::string_view(line).substr(first + 1, second - first - 1);
+    std::string path = FolderPath(line.substr(second + 1));
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      paths.unified = std::move(path);
+    } else if (NamesController(controllers, "memory")) {
+      paths.memory = std::move(path);
+    } else if (NamesController(controllers, "cpu")) {
+      paths.cpu = std::move(path);
+    }
   }
-  return {};
+  return paths;
+}
+
+// Calls `read(folder)` for the folder of `path` under `base` and every folder above it, up
+// to `base` itself.
+template <typename Read>
+void EachFolderUp(const std::string& base, std::string path, Read read) {
+  for (;;) {
+    read(base + path);
+    if (path.empty()) break;
+    path.erase(path.rfind('/'));
+  }
+}
+
+// A key's value in memory.stat ("inactive_file 123"); empty when it is not there.
+std::optional<std::uint64_t> StatValue(const std::string& file, std::string_view key) {
+  std::ifstream in(file);
+  std::string name, value;
+  while (in >> name >> value) {
+    if (name == key) return ReadNumber(value);
+  }
+  return std::nullopt;
+}
+
+// What the cgroup in `folder` uses: `usage` less the stat's `inactiveKey`. Empty when the
+// usage cannot be read.
+std::optional<std::uint64_t> UsedBytes(const std::string& folder, const char* usage, std::string_view inactiveKey) {
+  const std::optional<std::uint64_t> used = ReadNumber(FirstLine(folder + "/" + usage));
+  if (!used) return std::nullopt;
+  const std::uint64_t inactive = StatValue(folder + "/memory.stat", inactiveKey).value_or(0);
+  return *used > inactive ? *used - inactive : 0;
+}
+
+// Keeps the cgroup with the least room: its limit and what it uses (none read: the limit
+// alone, as if it were empty).
+void TakeMemoryLimit(CgroupLimits& limits, std::uint64_t limit, std::optional<std::uint64_t> used) {
+  const auto room = [](std::uint64_t l, std::optional<std::uint64_t> u) { return l > u.value_or(0) ? l - u.value_or(0) : 0; };
+  if (limits.memoryBytes && room(*limits.memoryBytes, limits.memoryUsedBytes) <= room(limit, used)) return;
+  limits.memoryBytes = limit;
+  limits.memoryUsedBytes = used;
+}
+
+void TakeCpus(CgroupLimits& limits, std::optional<unsigned> cpus) {
+  if (cpus) limits.cpus = std::min(limits.cpus.value_or(*cpus), *cpus);
+}
+
+// cpu.cfs_quota_us (-1: none) ÷ cpu.cfs_period_us, rounded up.
+std::optional<unsigned> V1Cpus(const std::string& folder) {
+  const std::string quota = FirstLine(folder + "/cpu.cfs_quota_us");
+  const std::string period = FirstLine(folder + "/cpu.cfs_period_us");
+  return CpusOf(quota + " " + period);
 }
 
 unsigned AffinityCpus() {
@@ -102,20 +185,32 @@ std::uint64_t ThreadStackBytes() {
 
 CgroupLimits ReadCgroupLimits(const std::string& rootFolder) {
   const std::string root = Trimmed(rootFolder);
+  const std::string mounts = root + "/sys/fs/cgroup";
+  const CgroupPaths paths = ReadCgroupPaths(root);
   CgroupLimits limits;
-  std::string base = root + "/sys/fs/cgroup";
-  if (!Exists(base + "/cgroup.controllers") && Exists(base + "/unified/cgroup.controllers")) base += "/unified";
-  std::string path = CgroupPath(root);
-  for (;;) {
-    const std::string folder = base + path;
-    if (const std::optional<unsigned> cpus = CpusOf(FirstLine(folder + "/cpu.max"))) {
-      limits.cpus = std::min(limits.cpus.value_or(*cpus), *cpus);
-    }
-    if (const std::optional<std::uint64_t> bytes = ReadNumber(FirstLine(folder + "/memory.max"))) {
-      limits.memoryBytes = std::min(limits.memoryBytes.value_or(*bytes), *bytes);
-    }
-    if (path.empty()) break;
-    path.erase(path.rfind('/'));
+  if (paths.unified) {
+    std::string base = mounts;
+    if (!Exists(base + "/cgroup.controllers") && Exists(base + "/unified/cgroup.controllers")) base += "/unified";
+    EachFolderUp(base, *paths.unified, [&](const std::string& folder) {
+      TakeCpus(limits, CpusOf(FirstLine(folder + "/cpu.max")));
+      if (const std::optional<std::uint64_t> bytes = ReadNumber(FirstLine(folder + "/memory.max"))) {
+        TakeMemoryLimit(limits, *bytes, UsedBytes(folder, "memory.current", "inactive_file"));
+      }
+    });
+  }
+  if (paths.memory) {
+    EachFolderUp(mounts + "/memory", *paths.memory, [&](const std::string& folder) {
+      const std::optional<std::uint64_t> bytes = ReadNumber(FirstLine(folder + "/memory.limit_in_bytes"));
+      if (bytes && *bytes < kNoV1Limit) {
+        TakeMemoryLimit(limits, *bytes, UsedBytes(folder, "memory.usage_in_bytes", "total_inactive_file"));
+      }
+    });
+  }
+  if (paths.cpu) {
+    // Distributions mount the pair as "cpu,cpuacct" and link "cpu" to it; some only the pair.
+    std::string base = mounts + "/cpu";
+    if (!Exists(base) && Exists(mounts + "/cpu,cpuacct")) base = mounts + "/cpu,cpuacct";
+    EachFolderUp(base, *paths.cpu, [&](const std::string& folder) { TakeCpus(limits, V1Cpus(folder)); });
   }
   return limits;
 }

@@ -95,10 +95,11 @@ Status BatchEngine::Start() {
   RemoveAbandonedTemporaries(job_.destination);
   const std::size_t count = order_.size();
   const std::size_t threads = std::min<std::size_t>(workers_, count);
-  // Under an address-space limit the workers' heaps must leave the budget its room.
-  if (const unsigned arenas =
-          FitHeapArenas(ReadProcessShare(), static_cast<unsigned>(threads), memory_.LimitBytes());
-      arenas != 0) {
+  // Under a cgroup memory limit what the heaps keep is resident and counted against it;
+  // under an address-space limit the workers' heaps must leave the budget its room.
+  const ProcessShare share = ReadProcessShare();
+  if (FitReturnsFreedPictures(share)) ReturnFreedPictures();
+  if (const unsigned arenas = FitHeapArenas(share, static_cast<unsigned>(threads), memory_.LimitBytes()); arenas != 0) {
     CapHeapArenas(arenas);
   }
   threads_.reserve(threads);

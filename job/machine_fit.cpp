@@ -1,6 +1,7 @@
 #include "job/machine_fit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <thread>
 
@@ -16,6 +17,23 @@ std::optional<std::uint64_t> AddressRoom(const ProcessShare& share) {
   return *share.addressSpaceLimit > taken ? *share.addressSpaceLimit - taken : 0;
 }
 
+// What a cgroup memory limit leaves the process: the limit less what the cgroup uses, the
+// process's own resident memory at least. Empty: no limit.
+std::optional<std::uint64_t> CgroupRoom(const ProcessShare& share) {
+  if (!share.cgroup.memoryBytes) return std::nullopt;
+  const std::uint64_t used = std::max(share.cgroup.memoryUsedBytes.value_or(0), share.residentBytes);
+  return *share.cgroup.memoryBytes > used ? *share.cgroup.memoryBytes - used : 0;
+}
+
+// The budget where no limit of the process binds.
+std::uint64_t UnlimitedBudget(const ProcessShare& share) {
+  std::uint64_t budget = kLargestBudgetBytes;
+  if (share.physicalBytes != 0) budget = std::min(budget, share.physicalBytes / 2);
+  return budget;
+}
+
+std::uint64_t Less(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
 }  // namespace
 
 std::uint64_t WorkerReserveBytes(const ProcessShare& share) {
@@ -23,43 +41,54 @@ std::uint64_t WorkerReserveBytes(const ProcessShare& share) {
   return stack + kArenaBytes;
 }
 
+std::uint64_t CgroupMarginBytes(std::uint64_t limitBytes) { return std::max(16 * kMiB, limitBytes / 16); }
+
+unsigned FitWorkerLimit(const ProcessShare& share) {
+  std::uint64_t fit = UINT_MAX;
+  if (const std::optional<std::uint64_t> room = AddressRoom(share)) {
+    fit = std::min(fit, *room / (WorkerReserveBytes(share) + kMinShareBytes));
+  }
+  return std::max(static_cast<unsigned>(fit), 1U);
+}
+
 unsigned FitWorkers(const ProcessShare& share) {
   unsigned workers = share.affinityCpus;
   if (workers == 0) workers = std::max(1U, std::thread::hardware_concurrency());
   if (share.cgroup.cpus) workers = std::min(workers, *share.cgroup.cpus);
-  if (const std::optional<std::uint64_t> room = AddressRoom(share)) {
-    const std::uint64_t fit = *room / (WorkerReserveBytes(share) + kMinShareBytes);
-    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, fit));
-  }
-  return std::max(workers, 1U);
+  return std::max(std::min(workers, FitWorkerLimit(share)), 1U);
+}
+
+bool FitReturnsFreedPictures(const ProcessShare& share) {
+  const std::optional<std::uint64_t> room = CgroupRoom(share);
+  return room && *room < UnlimitedBudget(share) + kSlackBytes;
 }
 
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers) {
-  std::uint64_t budget = kLargestBudgetBytes;
-  if (share.physicalBytes != 0) budget = std::min(budget, share.physicalBytes / 2);
-  if (share.cgroup.memoryBytes) {
-    const std::uint64_t taken = share.residentBytes + kSlackBytes;
-    budget = std::min(budget, *share.cgroup.memoryBytes > taken ? *share.cgroup.memoryBytes - taken : 0);
+  std::uint64_t budget = UnlimitedBudget(share);
+  if (FitReturnsFreedPictures(share)) {
+    budget = std::min(budget, Less(*CgroupRoom(share), CgroupMarginBytes(*share.cgroup.memoryBytes) + kReturnedSlackBytes));
   }
   if (const std::optional<std::uint64_t> room = AddressRoom(share)) {
     const std::uint64_t reserves = std::uint64_t{std::max(workers, 1U)} * WorkerReserveBytes(share);
-    budget = std::min(budget, *room > reserves ? *room - reserves : 0);
+    budget = std::min(budget, Less(*room, reserves));
   }
   return std::max(budget, kFloorBytes);
 }
 
 unsigned FitHeapArenas(const ProcessShare& share, unsigned workers, std::uint64_t budgetBytes) {
-  const std::optional<std::uint64_t> room = AddressRoom(share);
-  if (!room) return 0;
-  const std::uint64_t stacks = std::uint64_t{workers} * (WorkerReserveBytes(share) - kArenaBytes);
-  const std::uint64_t taken = stacks + budgetBytes;
-  const std::uint64_t heaps = *room > taken ? (*room - taken) / kArenaBytes : 0;
+  std::uint64_t heaps = UINT_MAX;
+  if (const std::optional<std::uint64_t> room = AddressRoom(share)) {
+    const std::uint64_t stacks = std::uint64_t{workers} * (WorkerReserveBytes(share) - kArenaBytes);
+    heaps = Less(*room, stacks + budgetBytes) / kArenaBytes;
+  }
+  if (FitReturnsFreedPictures(share)) heaps = std::min(heaps, std::max<std::uint64_t>(budgetBytes / kMinShareBytes, 1));
+  if (heaps == UINT_MAX) return 0;
   return 1 + static_cast<unsigned>(std::min<std::uint64_t>(heaps, workers));
 }
 
 std::uint64_t FitMemoryCeiling(const ProcessShare& share) {
-  if (!share.cgroup.memoryBytes) return UINT64_MAX;
-  return *share.cgroup.memoryBytes > share.residentBytes ? *share.cgroup.memoryBytes - share.residentBytes : 0;
+  const std::optional<std::uint64_t> room = CgroupRoom(share);
+  return room ? *room : UINT64_MAX;
 }
 
 }  // namespace picresize::job

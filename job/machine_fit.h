@@ -3,19 +3,26 @@
 //
 // Workers: the CPUs that the process may run on, capped by the cgroup CPU quota (a task
 // given 4 CPUs of a 64-core node runs 4), and by the address space: under RLIMIT_AS, only
-// as many as leave each worker its reserve and kMinShareBytes of budget.
+// as many as leave each worker its reserve and kMinShareBytes of budget (FitWorkerLimit,
+// which also caps an explicit -j).
 //
-// Budget: 2 GiB, or half the physical memory when less; under a cgroup memory.max, no more
-// than that limit less the process's resident memory at the start and kSlackBytes; under
-// RLIMIT_AS, no more than the limit less the address space in use at the start, less one
-// reserve per worker and kSlackBytes. Never below kFloorBytes: a picture larger than the
-// budget still runs, alone.
+// Budget: 2 GiB, or half the physical memory when less; under RLIMIT_AS, no more than the
+// limit less the address space in use at the start, less one reserve per worker and
+// kSlackBytes. Under a cgroup memory limit, the room is the limit less what the cgroup uses
+// at the start (the process itself and any other process in it). Where that room holds the
+// budget and kSlackBytes, the allocator keeps freed pictures for the next (picture_heap.h)
+// and nothing changes. Where it does not, the allocator gives every freed picture back at
+// once (FitReturnsFreedPictures), which leaves only kReturnedSlackBytes beside the
+// reservations, and the budget is the room less that and the margin (CgroupMarginBytes):
+// the resident memory then stays under the limit less the margin. Never below kFloorBytes:
+// a picture larger than the budget still runs, alone.
 //
 // A worker's reserve is what a thread takes of the address space beside the pictures it
 // reserves from the budget: its stack (the thread default, RLIMIT_STACK's soft value,
 // 8 MiB as a rule) and its malloc arena, which glibc maps as one 64 MiB heap per arena on a
 // 64-bit system (twice the largest mmap threshold) before the thread's first allocation
-// (kArenaBytes).
+// (kArenaBytes). Of these only the pages touched are resident: a cgroup, which counts
+// resident memory, sees a few hundred kilobytes a worker.
 //
 // Pure functions of their arguments; any thread.
 #pragma once
@@ -29,9 +36,14 @@ namespace picresize::job {
 inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 // The budget where nothing else limits it.
 inline constexpr std::uint64_t kLargestBudgetBytes = std::uint64_t{2} << 30;
-// What the process takes beside the reservations: the allocator's free lists, libraries'
-// tables, estimates that err by a little. The benchmarks hold the peak to budget + 150 MB.
+// What the process takes beside the reservations while the allocator keeps freed pictures:
+// its arenas' free lists, libraries' tables, estimates that err by a little. The benchmarks
+// hold the peak to budget + 150 MB.
 inline constexpr std::uint64_t kSlackBytes = 150'000'000;
+// The same while the allocator gives freed pictures back (bench/memory/limit.sh: 15 workers
+// one picture at a time took 8 MB more than one worker; the libraries and the arenas'
+// small blocks are the rest).
+inline constexpr std::uint64_t kReturnedSlackBytes = 16 * kMiB;
 // glibc's heap for each thread's arena on 64-bit (HEAP_MAX_SIZE).
 inline constexpr std::uint64_t kArenaBytes = 64 * kMiB;
 // The least budget that an extra worker must bring under RLIMIT_AS: a 12 MP photograph to
@@ -43,8 +55,21 @@ inline constexpr std::uint64_t kFloorBytes = 16 * kMiB;
 // A worker's reserve of address space (see above).
 std::uint64_t WorkerReserveBytes(const ProcessShare& share);
 
+// What stays free under a cgroup memory limit of `limitBytes`, a sixteenth of it and at
+// least 16 MiB: the page cache of the files being read and written and the kernel's own
+// memory are charged to the cgroup too, and an estimate may err low.
+std::uint64_t CgroupMarginBytes(std::uint64_t limitBytes);
+
+// The most workers that the limits leave room for (under RLIMIT_AS, see above); UINT_MAX
+// when nothing caps them. At least 1.
+unsigned FitWorkerLimit(const ProcessShare& share);
+
 // The default number of workers, at least 1.
 unsigned FitWorkers(const ProcessShare& share);
+
+// Whether the allocator must give freed pictures back to the system at once, because a
+// cgroup memory limit leaves less room than the budget and kSlackBytes (see above).
+bool FitReturnsFreedPictures(const ProcessShare& share);
 
 // The default memory budget for `workers` workers, in bytes.
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers);
@@ -54,11 +79,14 @@ std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers);
 // heap, and glibc makes one for every thread that allocates while the address space takes
 // it, so with more workers than reserves fit the heaps took the room the pictures needed
 // and pictures failed for memory, even alone. At least 1 (the main arena, which every
-// thread then shares), at most one per worker beside it. 0 without a limit: glibc's own.
+// thread then shares), at most one per worker beside it. While freed pictures are given
+// back (FitReturnsFreedPictures), also no more than one beside the main arena for each
+// kMinShareBytes of budget: each arena keeps some of its small blocks, and workers beyond
+// those that the budget lets run at once only wait. 0 without either limit: glibc's own.
 unsigned FitHeapArenas(const ProcessShare& share, unsigned workers, std::uint64_t budgetBytes);
 
-// The most that one picture may reserve even alone: under a cgroup memory.max, that limit
-// less the resident memory at the start, since a picture that needs more would have the
+// The most that one picture may reserve even alone: under a cgroup memory limit, that limit
+// less what the cgroup uses at the start (at least the process's resident memory), since a picture that needs more would have the
 // kernel end the whole process (a cgroup's limit is enforced by its OOM killer, not by a
 // failed allocation); it fails instead. Without a cgroup limit, no ceiling (UINT64_MAX):
 // RLIMIT_AS and the system's memory fail allocations, which a picture survives.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -77,12 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
                   s.cgroup.cpus = 8;
                 }),
                 0, 2, 2 * kGiB},
-        // memory.max 1 GiB: less the 30 MB resident and the 150 MB slack.
+        // memory.max 1 GiB: freed pictures are given back, so the budget is the limit less
+        // the 30 MB resident, the margin (a sixteenth: 64 MiB) and the returned slack.
         FitCase{"cgroup_memory", With([](ProcessShare& s) { s.cgroup.memoryBytes = kGiB; }), 0, 15,
-                kGiB - 30'000'000 - 150'000'000},
+                kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
+        // What the cgroup uses already counts, not only the process: a 4 GB job cgroup with
+        // 3 GB in use by other shards leaves 1 GB, less the margin of 250 MB and the slack.
+        FitCase{"cgroup_shared", With([](ProcessShare& s) {
+                  s.cgroup.memoryBytes = 4'000'000'000;
+                  s.cgroup.memoryUsedBytes = 3'000'000'000;
+                }),
+                0, 15, 1'000'000'000 - 250'000'000 - 16 * kMiB},
+        // A usage below the process's own resident memory (another reading moment): the
+        // resident memory counts.
+        FitCase{"cgroup_usage_below_resident", With([](ProcessShare& s) {
+                  s.cgroup.memoryBytes = kGiB;
+                  s.cgroup.memoryUsedBytes = 1'000'000;
+                }),
+                0, 15, kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
+        // 120 MiB: the margin's least, 16 MiB.
+        FitCase{"cgroup_memory_120mib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 120 * kMiB; }), 0, 15,
+                120 * kMiB - 30'000'000 - 32 * kMiB},
         FitCase{"cgroup_memory_above_the_default", With([](ProcessShare& s) { s.cgroup.memoryBytes = 8 * kGiB; }), 0, 15,
                 2 * kGiB},
-        FitCase{"cgroup_memory_tiny", With([](ProcessShare& s) { s.cgroup.memoryBytes = 100'000'000; }), 0, 15,
+        FitCase{"cgroup_memory_tiny", With([](ProcessShare& s) { s.cgroup.memoryBytes = 60'000'000; }), 0, 15,
                 16 * kMiB},
         FitCase{"ulimit_v", With([](ProcessShare& s) { UlimitV(s); }), 0, 2, 113'405'056},
         // -j 15 under the same limit: the reserves leave no budget, which stays at its floor.
@@ -104,8 +123,43 @@ TEST(MachineFit, OnlyACgroupLimitSetsACeilingForOnePicture) {
   EXPECT_EQ(FitMemoryCeiling(s), UINT64_MAX);
   s.cgroup.memoryBytes = kGiB;
   EXPECT_EQ(FitMemoryCeiling(s), kGiB - 30'000'000);  // less the resident memory
+  s.cgroup.memoryUsedBytes = 100'000'000;
+  EXPECT_EQ(FitMemoryCeiling(s), kGiB - 100'000'000);  // less what the whole cgroup uses
   s.cgroup.memoryBytes = 1'000'000;
   EXPECT_EQ(FitMemoryCeiling(s), 0u);
+}
+
+// Freed pictures go back to the system only where a cgroup limit leaves less room than the
+// budget and its slack (2 GiB + 150 MB on this machine): elsewhere keeping them is faster.
+TEST(MachineFit, FreedPicturesAreGivenBackOnlyUnderACgroupLimitThatBinds) {
+  ProcessShare s = Machine();
+  EXPECT_FALSE(FitReturnsFreedPictures(s));
+  UlimitV(s);  // address space is not resident memory
+  EXPECT_FALSE(FitReturnsFreedPictures(s));
+  s = Machine();
+  const std::uint64_t needed = 2 * kGiB + kSlackBytes + 30'000'000;
+  s.cgroup.memoryBytes = needed;
+  EXPECT_FALSE(FitReturnsFreedPictures(s));
+  s.cgroup.memoryBytes = needed - 1;
+  EXPECT_TRUE(FitReturnsFreedPictures(s));
+  s.cgroup.memoryBytes = 8 * kGiB;
+  s.cgroup.memoryUsedBytes = 6 * kGiB;  // others take what the limit would leave
+  EXPECT_TRUE(FitReturnsFreedPictures(s));
+}
+
+// An explicit -j is held to what the limits leave room for: under ulimit -v 600000 two
+// workers fit (see UlimitV), whatever the CPUs; nothing else caps it.
+TEST(MachineFit, TheWorkerLimitIsWhatTheAddressSpaceLeaves) {
+  ProcessShare s = Machine();
+  EXPECT_EQ(FitWorkerLimit(s), UINT_MAX);
+  s.cgroup.memoryBytes = 120 * kMiB;  // resident memory: a worker is a few pages of it
+  EXPECT_EQ(FitWorkerLimit(s), UINT_MAX);
+  UlimitV(s);
+  EXPECT_EQ(FitWorkerLimit(s), 2U);
+  s.affinityCpus = 1;
+  EXPECT_EQ(FitWorkerLimit(s), 2U);
+  s.addressSpaceLimit = 100'000'000;
+  EXPECT_EQ(FitWorkerLimit(s), 1U);
 }
 
 // Under RLIMIT_AS the threads' heaps (64 MiB each) get only the room that the stacks and the
@@ -124,6 +178,20 @@ TEST(MachineFit, TheHeapArenasFitBesideTheStacksAndTheBudget) {
   EXPECT_EQ(FitHeapArenas(s, 15, kGiB), 1u);
   s.addressSpaceLimit = 100'000'000;  // less than is mapped already
   EXPECT_EQ(FitHeapArenas(s, 1, 16 * kMiB), 1u);
+}
+
+// While freed pictures are given back, one arena beside the main one for each 32 MiB of
+// budget, never more than one a worker: each keeps some small blocks resident.
+TEST(MachineFit, UnderACgroupLimitTheArenasFollowTheBudget) {
+  ProcessShare s = Machine();
+  s.cgroup.memoryBytes = 120 * kMiB;
+  EXPECT_EQ(FitHeapArenas(s, 15, 70 * kMiB), 3u);
+  EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);  // the floor: one picture at a time
+  EXPECT_EQ(FitHeapArenas(s, 1, 70 * kMiB), 2u);
+  s.cgroup.memoryBytes = kGiB;
+  EXPECT_EQ(FitHeapArenas(s, 15, 900 * kMiB), 16u);
+  UlimitV(s);  // both limits: the tighter
+  EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);
 }
 
 TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {

@@ -13,6 +13,8 @@
 #include "imaging/format/bmp/bmp_reader.h"
 #include "imaging/format/gif/gif_reader.h"
 #include "imaging/format/png/png_reader.h"
+#include "imaging/format/heif/heif_reader.h"
+#include "imaging/format/webp/webp_reader.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
@@ -56,6 +58,8 @@ Result<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const 
   try {
     if (kind == PictureKind::kPng) return DecodePng(data, size, options);
     if (kind == PictureKind::kGif) return DecodeGif(data, size, options);
+    if (kind == PictureKind::kWebp) return DecodeWebp(data, size, options);
+    if (kind == PictureKind::kHeif) return DecodeHeif(data, size, options);
     return DecodeBmp(data, size, options);
   } catch (const std::bad_alloc&) {
     // Our buffers throw when an allocation fails (never inside a library): the picture fails alone.

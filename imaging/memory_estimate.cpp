@@ -126,6 +126,11 @@ MemoryEstimate JpegEstimate(JpegDecompressor& dec, int width, int height) {
 // a pixel with 16-bit samples, 4 with alpha or a possible tRNS chunk, a palette's index
 // 1); a GIF's and a BMP's rows go straight into our picture.
 U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
+  // libwebp's RGBA (an animation's canvas and the frame beside it); libheif's YCbCr planes
+  // (2 bytes a sample above 8 bits, 4:4:4 at worst) and its RGBA, with the planes between
+  // the two that its conversion makes.
+  if (kind == PictureKind::kWebp) return 8;
+  if (kind == PictureKind::kHeif) return 16;
   if (kind != PictureKind::kPng || !claim.interlaced) return 0;
   if (claim.deep) return 8;
   return claim.colourType == 3 ? 1 : 4;
@@ -134,7 +139,7 @@ U64 DecodedBytesPerPixel(PictureKind kind, const HeaderSize& claim) {
 // The reader, then its picture through the stretch.
 MemoryEstimate OtherEstimate(PictureKind kind, const HeaderSize& claim, int width, int height) {
   MemoryEstimate e;
-  if (claim.width < 1 || claim.height < 1 || !WithinOtherLimits(claim.width, claim.height)) {
+  if (claim.width < 1 || claim.height < 1 || !WithinLimitsOf(kind, claim.width, claim.height)) {
     e.decodeBytes = kOverheadBytes;  // refused before anything is allocated
     return e;
   }

@@ -3,10 +3,9 @@
 //
 // It counts what LoadStretched and EncodePicture hold at their worst moment: the file's
 // bytes; the decoder's own memory (libjpeg keeps every coefficient of a progressive or
-// multi-scan JPEG, 128 bytes a block; the PNG, GIF and BMP readers decode into a whole
-// picture of 3 bytes a pixel, an interlaced PNG its passes beside it); the stretch's sums,
-// open rows and weights, and the
-// result; then the result with the encoder's buffers. It errs on the high side: it is what a
+// multi-scan JPEG, 128 bytes a block; the PNG, GIF, BMP, WebP and HEIF readers decode into
+// a whole picture of 3 bytes a pixel, an interlaced PNG its passes beside it, libwebp and
+// libheif their own planes); the stretch's sums, open rows and weights, and the result; then the result with the encoder's buffers. It errs on the high side: it is what a
 // worker reserves from the batch's memory budget. Plain functions; any thread.
 #pragma once
 

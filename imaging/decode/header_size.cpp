@@ -6,6 +6,8 @@
 #include "imaging/format/byte_source.h"
 #include "imaging/format/bmp/bmp_header.h"
 #include "imaging/format/gif/gif_blocks.h"
+#include "imaging/format/heif/heif_boxes.h"
+#include "imaging/format/webp/webp_chunks.h"
 #include "imaging/limits.h"
 
 namespace picresize::imaging {
@@ -58,12 +60,25 @@ HeaderSize ReadHeaderSize(const std::uint8_t* data, std::size_t size, PictureKin
     case PictureKind::kPng: return PngSize(data, size);
     case PictureKind::kGif: return GifSize(data, size);
     case PictureKind::kBmp: return BmpSize(data, size);
+    case PictureKind::kWebp: {
+      const WebpClaim claim = ReadWebpClaim(data, size);
+      return {claim.width, claim.height, claim.complete};
+    }
+    case PictureKind::kHeif: {
+      const HeifClaim claim = ReadHeifClaim(data, size);
+      return {claim.width, claim.height, claim.complete};
+    }
     default: return {};
   }
 }
 
 bool WithinOtherLimits(std::int64_t width, std::int64_t height) {
   return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxOtherPixels;
+}
+
+bool WithinLimitsOf(PictureKind kind, std::int64_t width, std::int64_t height) {
+  if (kind != PictureKind::kWebp && kind != PictureKind::kHeif) return WithinOtherLimits(width, height);
+  return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
 }  // namespace picresize::imaging

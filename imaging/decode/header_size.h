@@ -1,4 +1,4 @@
-// The size that a PNG, GIF or BMP header claims, read before any reader allocates, so that
+// The size that a PNG, GIF, BMP, WebP or HEIF header claims, read before any reader allocates, so that
 // the limits (imaging/limits.h) and the memory estimate are checked first. Plain functions;
 // any thread.
 #pragma once
@@ -27,5 +27,8 @@ HeaderSize ReadHeaderSize(const std::uint8_t* data, std::size_t size, PictureKin
 
 // Whether a picture of width × height may be read by the PNG, GIF and BMP readers.
 bool WithinOtherLimits(std::int64_t width, std::int64_t height);
+// The same for the reader of `kind`: the WebP and HEIF readers take the pixels of a JPEG
+// (kMaxPixels), a phone's photos being that large.
+bool WithinLimitsOf(PictureKind kind, std::int64_t width, std::int64_t height);
 
 }  // namespace picresize::imaging

@@ -97,7 +97,8 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   job.W = settings.W;
   job.H = settings.H;
   job.save = options.save;
-  job.typeExtension = options.save.picType != ".jpg";
+  // A JPEG made from a HEIC or a PNG is named ".jpg"; a JPEG's own name is kept.
+  job.typeExtension = true;
   job.failOnWarning = options.failOnWarning;
   job.target = options.target;
   job.metadata = options.metadata;

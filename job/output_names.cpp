@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "job/get_file_name.h"
+#include "job/picture_extensions.h"
 
 namespace picresize::job {
 namespace {
@@ -61,7 +62,10 @@ std::vector<std::string> OutputNames(const std::vector<std::string>& paths, std:
   names.reserve(paths.size());
   for (const std::string& path : paths) {
     names.push_back(GetFileName(path));
-    if (!extension.empty() && !names.back().empty()) names.back() = WithExtension(names.back(), extension);
+    // A JPEG keeps a JPEG's own name; made from a PNG, a WebP or a HEIC it is named ".jpg".
+    const bool keepsItsOwn = extension == ".jpg" && !HasReadableExtension(names.back());
+    const bool own = keepsItsOwn || (extension == ".jpg" && HasJpegExtension(names.back()));
+    if (!extension.empty() && !names.back().empty() && !own) names.back() = WithExtension(names.back(), extension);
   }
 
   // Every picture's own name is reserved up front, so that a numbered name never takes

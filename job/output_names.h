@@ -21,7 +21,8 @@ std::string OutputPath(std::string_view destination, std::string_view name);
 // The file name each path is saved under, in list order. A path that ends in "/" has no
 // name and gets the empty name (nothing can be saved for it). With an `extension` (".png"),
 // each name takes it in place of its own ("p.jpg" -> "p.png", "p" -> "p.png") before the
-// collisions are numbered.
+// collisions are numbered; ".jpg" replaces only the extension of another readable picture
+// type ("p.heic" -> "p.jpg"; "p.JPEG" and "p" stay as they are).
 std::vector<std::string> OutputNames(const std::vector<std::string>& paths,
                                      std::string_view extension = {});
 

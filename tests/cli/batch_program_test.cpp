@@ -255,7 +255,8 @@ TEST_F(BatchProgram, AnotherTypeTakesItsExtensionAndNumbersCollisionsOnTheNewNam
 
   const Ran asJpeg = Run({QStringLiteral("--list"), QStringLiteral("-"), Out()}, list);
   EXPECT_EQ(asJpeg.status, 0) << asJpeg.err.toStdString();
-  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("c.bmp"), QStringLiteral("c.jpg"), QStringLiteral("d.Jpg")}));
+  // A JPEG made from the BMP is named ".jpg", numbered after the JPEG of that name.
+  EXPECT_EQ(OutNames(), (QStringList{QStringLiteral("c (2).jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.Jpg")}));
   for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
 
   const Ran asPng = Run({QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("--list"), QStringLiteral("-"),

@@ -648,6 +648,43 @@ TEST_F(BatchProgram, AnOutputOverTheFileSizeLimitFailsAloneAndTheBatchGoesOn) {
   for (const QString& name : OutNames()) EXPECT_LT(QFileInfo(Out() + u'/' + name).size(), qint64{kLimit});
 }
 
+// The record of what was written is part of the output: a line that cannot be added fails
+// its entry, and the output goes with it, so that no file stays that the next run would
+// take for another program's; a record that cannot be used refuses the run.
+TEST_F(BatchProgram, ARecordThatCannotBeWrittenNeverLooksLikeSuccess) {
+  for (const char* name : {"a.jpg", "b.jpg"}) Jpeg(QString::fromLatin1(name), 64, 48, Qt::darkCyan);
+  // Already past the file size limit, which the small outputs stay far below.
+  constexpr rlim_t kLimit = 20 * 1024;
+  const QString record = Out() + QStringLiteral("/.picresize-record");
+  {
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(static_cast<qsizetype>(kLimit) + 10, '#') + '\n');
+  }
+  QProcess process;
+  Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--json"), Src(), Out()},
+        {.fileSizeLimit = kLimit});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1);
+  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+  ASSERT_EQ(lines.size(), 3U);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(lines[i].value("ok").toBool()) << i;
+    EXPECT_EQ(lines[i].value("code").toString(), QStringLiteral("record-failed")) << i;
+    EXPECT_TRUE(lines[i].value("output").isNull()) << i;
+  }
+  EXPECT_EQ(lines[2].value("failed").toInt(), 2);
+  EXPECT_EQ(OutNames(), QStringList{});
+
+  ASSERT_TRUE(QFile::remove(record));
+  ASSERT_TRUE(QDir().mkdir(record));
+  const Ran refused = Run({QStringLiteral("--json"), Src(), Out()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(JsonLines(refused.out).at(0).value("code").toString(), QStringLiteral("record-unusable"));
+  EXPECT_EQ(OutNames(), QStringList{});
+}
+
 // Under ulimit -v, 15 workers once failed most pictures with "内存不足" that fewer workers
 // did all of: the budget now leaves room for each worker's stack and malloc arena, and a
 // picture that ran short beside others is tried again alone. A sanitizer's shadow memory

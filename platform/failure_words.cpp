@@ -117,6 +117,8 @@ constexpr std::array kTable = {
                  "EXIF data cannot be read, not kept"},
     FailureWords{K::kXmpTooLarge, 0, "metadata-not-kept", "XMP 数据过大，未保留", "XMP data too large, not kept"},
     FailureWords{K::kExtendedXmpNotKept, 0, "metadata-not-kept", "扩展 XMP 数据未保留", "extended XMP data not kept"},
+    FailureWords{K::kXmpNotKept, 0, "metadata-not-kept", "XMP 数据无法读取，未保留", "XMP data cannot be read, not kept"},
+    FailureWords{K::kIptcNotKept, 0, "metadata-not-kept", "IPTC 数据无法读取，未保留", "IPTC data cannot be read, not kept"},
     FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",
                  "modification time not kept: {}"},
 

@@ -101,6 +101,8 @@ enum class FailureKind : std::uint8_t {
   kExifNotKept,
   kXmpTooLarge,
   kExtendedXmpNotKept,
+  kXmpNotKept,
+  kIptcNotKept,
   kModificationTimeNotKept,  // detail: the reason
 
   // picresize-batch's record of the outputs it wrote (job/output_record.h).

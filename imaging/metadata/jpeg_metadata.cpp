@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "imaging/format/byte_source.h"
 #include "imaging/format/jpeg/jpeg_segments.h"
 #include "imaging/metadata/exif_rewrite.h"
+#include "imaging/metadata/photoshop_rewrite.h"
 #include "imaging/metadata/xmp_rewrite.h"
 #include "platform/errno_failure.h"
 #include "platform/open_path.h"
@@ -42,8 +44,8 @@ SourceMetadata Scan(std::span<const std::uint8_t> head, bool& complete) {
       found.xmp.assign(payload.begin() + kXmpSignature.size(), payload.end());
     } else if (s->marker == kApp1 && walk.Begins(*s, kExtendedXmpSignature)) {
       found.extendedXmp.emplace_back(payload.begin(), payload.end());
-    } else if (s->marker == kApp13 && walk.Begins(*s, kIptcSignature) && found.iptc.empty()) {
-      found.iptc.assign(payload.begin(), payload.end());
+    } else if (s->marker == kApp13 && walk.Begins(*s, kIptcSignature)) {
+      found.photoshop.insert(found.photoshop.end(), payload.begin() + kIptcSignature.size(), payload.end());
     }
   }
   complete = walk.settled();
@@ -106,10 +108,12 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
     }
   }
   if (!source.xmp.empty()) {
-    const std::string xmp = RewriteXmp(source.xmp, {keep.width, keep.height, keep.keepLocation});
-    if (xmp.size() + kXmpSignature.size() <= kMaxPayload) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(xmp.data());
-      out.push_back(Segment(kApp1, kXmpSignature, {bytes, xmp.size()}));
+    const std::optional<std::string> xmp = RewriteXmp(source.xmp, {keep.width, keep.height, keep.keepLocation});
+    if (!xmp) {
+      Note(warning, FailureText(FailureKind::kXmpNotKept, Language::kChinese));
+    } else if (xmp->size() + kXmpSignature.size() <= kMaxPayload) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(xmp->data());
+      out.push_back(Segment(kApp1, kXmpSignature, {bytes, xmp->size()}));
     } else {
       Note(warning, FailureText(FailureKind::kXmpTooLarge, Language::kChinese));
     }
@@ -121,7 +125,21 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
       Note(warning, FailureText(FailureKind::kExtendedXmpNotKept, Language::kChinese));
     }
   }
-  if (!source.iptc.empty()) out.push_back({kApp13, source.iptc});
+  if (!source.photoshop.empty()) {
+    const std::optional<PhotoshopResources> kept =
+        RewritePhotoshopResources(source.photoshop, {keep.width, keep.height, keep.keepLocation});
+    if (!kept) {
+      Note(warning, FailureText(FailureKind::kIptcNotKept, Language::kChinese));
+    } else {
+      for (FailureKind k : kept->leftOut) Note(warning, FailureText(k, Language::kChinese));
+      // As Photoshop splits them: a run too long for one segment goes on in the next.
+      const std::span<const std::uint8_t> blocks(kept->bytes);
+      constexpr std::size_t kPiece = kMaxPayload - kIptcSignature.size();
+      for (std::size_t at = 0; at < blocks.size(); at += kPiece) {
+        out.push_back(Segment(kApp13, kIptcSignature, blocks.subspan(at, std::min(kPiece, blocks.size() - at))));
+      }
+    }
+  }
   return out;
 }
 

@@ -18,8 +18,10 @@ struct SourceMetadata {
   std::vector<std::uint8_t> exif;                      // the TIFF structure after "Exif\0\0"
   std::string xmp;                                     // the packet after its signature
   std::vector<std::vector<std::uint8_t>> extendedXmp;  // whole APP1 payloads, signature and all
-  std::vector<std::uint8_t> iptc;                      // the whole APP13 "Photoshop 3.0" payload
-  bool empty() const { return exif.empty() && xmp.empty() && extendedXmp.empty() && iptc.empty(); }
+  // The Photoshop image resources (IPTC among them) of every APP13 "Photoshop 3.0" segment,
+  // joined in order without their signatures: Photoshop splits a long run across segments.
+  std::vector<std::uint8_t> photoshop;
+  bool empty() const { return exif.empty() && xmp.empty() && extendedXmp.empty() && photoshop.empty(); }
 };
 
 // The metadata in the marker segments of `head`, the start of a JPEG file, up to its first
@@ -37,9 +39,11 @@ struct KeepMetadata {
 };
 
 // The segments for the output, in the order they are written (EXIF, XMP, extended XMP,
-// IPTC). What could not be kept (an EXIF block that cannot be trusted, an edited XMP packet
-// too large for its segment, extended XMP when the location goes: it cannot be checked for
-// one) is named in `warning`, in the window's language; empty when everything was kept.
+// Photoshop's resources with IPTC). What could not be kept (an EXIF block, an XMP packet or
+// Photoshop's resources that cannot be read, whose location cannot be taken out for sure;
+// an edited XMP packet too large for its segment; extended XMP when the location goes: it
+// cannot be checked for one) is named in `warning`, in the window's language; empty when
+// everything was kept.
 std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const KeepMetadata& keep,
                                             std::string& warning);
 

@@ -49,7 +49,8 @@ QByteArray CameraJpeg() {
                          R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" xmlns:tiff="http://ns.adobe.com/tiff/1.0/")"
                          R"( xmlns:exif="http://ns.adobe.com/exif/1.0/" tiff:Orientation="6")"
                          R"( exif:GPSLatitude="52,31.2N" exif:PixelXDimension="40"/>)";
-  const QByteArray iptc = QByteArray("Photoshop 3.0\0", 14) + "8BIM";
+  const QByteArray iptc = QByteArray("Photoshop 3.0\0", 14) + QByteArray("8BIM\x04\x04\0\0\0\0\0\x07", 12) +
+                          QByteArray("\x1C\x02\x78\0\x02Hi\0", 8);
   return plain.left(2) + Segment(0xE1, exif) + Segment(0xE1, xmp) + Segment(0xED, iptc) + plain.mid(2);
 }
 
@@ -115,7 +116,7 @@ TEST_F(KeepMetadata, KeepsItMadeToFitWithOrWithoutTheLocation) {
     // The builder's latitude is 24 bytes of 'G'.
     const std::string exifText(kept.exif.begin(), kept.exif.end());
     EXPECT_EQ(exifText.find(std::string(24, 'G')) != std::string::npos, row.location);
-    EXPECT_FALSE(kept.iptc.empty());
+    EXPECT_FALSE(kept.photoshop.empty());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);

@@ -170,7 +170,7 @@ TEST(XmpRewriteTest, AgreesWithTheOutputUnderTheBoundPrefixes) {
       R"(<tiff:ImageLength>3000</tiff:ImageLength><e:PixelYDimension>3000</e:PixelYDimension>)"
       R"(<e:GPSAltitude>34/1</e:GPSAltitude><e:GPSVersionID/><dc:title>GPS photo</dc:title>)"
       R"(</rdf:Description></rdf:RDF></x:xmpmeta>)";
-  const std::string kept = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = true});
+  const std::string kept = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = true}).value();
   EXPECT_NE(kept.find(R"(tiff:Orientation="1")"), std::string::npos) << kept;
   EXPECT_NE(kept.find(R"(tiff:ImageWidth="300")"), std::string::npos);
   EXPECT_NE(kept.find("e:PixelXDimension='300'"), std::string::npos);
@@ -179,11 +179,63 @@ TEST(XmpRewriteTest, AgreesWithTheOutputUnderTheBoundPrefixes) {
   EXPECT_NE(kept.find(R"(e:GPSLatitude="52,31.2N")"), std::string::npos);
   EXPECT_NE(kept.find(R"(tiff:OrientationNote="6")"), std::string::npos);  // another name
 
-  const std::string web = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = false});
+  const std::string web = imaging::RewriteXmp(packet, {.width = 300, .height = 400, .keepLocation = false}).value();
   EXPECT_EQ(web.find("GPSL"), std::string::npos) << web;
   EXPECT_EQ(web.find("e:GPS"), std::string::npos) << web;
   EXPECT_NE(web.find("<dc:title>GPS photo</dc:title>"), std::string::npos);  // not a location field
   EXPECT_NE(web.find(R"(tiff:Orientation="1")"), std::string::npos);
+}
+
+// A drone's packet: its position in a namespace of its own, an EXIF position and an
+// orientation in the default namespace, place names as attributes, elements and structures.
+// Without the location none of the planted values is left, and everything else is.
+TEST(XmpRewriteTest, WithoutTheLocationNoPositionOrPlaceIsLeftInAnyNamespace) {
+  const std::string packet =
+      "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description rdf:about="" xmlns:drone-dji="http://www.dji.com/drone-dji/1.0/")"
+      R"( xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/" xmlns:dc="http://purl.org/dc/elements/1.1/")"
+      R"( xmlns:Iptc4xmpCore="http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/")"
+      R"( xmlns:Iptc4xmpExt="http://iptc.org/std/Iptc4xmpExt/2008-02-29/")"
+      R"( drone-dji:GpsLatitude="+22.5412345" drone-dji:GpsLongitude='+113.9512345')"
+      R"( drone-dji:AbsoluteAltitude="+88.12" drone-dji:RelativeAltitude="+41.20")"
+      R"( drone-dji:GimbalYawDegree="-90.00" photoshop:City="Shenzhen-City" photoshop:Headline="Bay">)"
+      "\n  <photoshop:State>Guangdong-State</photoshop:State>\n"
+      R"(  <photoshop:Country>China-Country</photoshop:Country>)"
+      R"(<Iptc4xmpCore:Location>Nanshan-Sublocation</Iptc4xmpCore:Location>)"
+      R"(<Iptc4xmpExt:LocationCreated><rdf:Bag><rdf:li rdf:parseType="Resource">)"
+      R"(<Iptc4xmpExt:City>Created-City</Iptc4xmpExt:City></rdf:li></rdf:Bag></Iptc4xmpExt:LocationCreated>)"
+      R"(<Iptc4xmpExt:LocationShown rdf:parseType="Resource"><Iptc4xmpExt:CountryName>Shown-Country)"
+      R"(</Iptc4xmpExt:CountryName></Iptc4xmpExt:LocationShown>)"
+      R"(<GPSLongitude xmlns="http://ns.adobe.com/exif/1.0/">113,57.07407E</GPSLongitude>)"
+      R"(<Orientation xmlns="http://ns.adobe.com/tiff/1.0/">8</Orientation>)"
+      R"(<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Harbour at noon</rdf:li></rdf:Alt></dc:title>)"
+      R"(<cell:cgi xmlns:cell="http://developer.sonyericsson.com/cell/1.0/">460-0-4236-50280</cell:cgi>)"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+  const std::string kept = imaging::RewriteXmp(packet, {.width = 3, .height = 4, .keepLocation = true}).value();
+  EXPECT_EQ(kept.size(), packet.size());  // only the orientation changed
+  EXPECT_NE(kept.find(R"(<Orientation xmlns="http://ns.adobe.com/tiff/1.0/">1</Orientation>)"), std::string::npos);
+
+  const std::string web = imaging::RewriteXmp(packet, {.width = 3, .height = 4, .keepLocation = false}).value();
+  for (const char* planted : {"22.54", "113.95", "88.12", "41.20", "City", "State", "Country", "Sublocation",
+                              "113,57", "LocationCreated", "LocationShown",
+                              "4236"}) {
+    EXPECT_EQ(web.find(planted), std::string::npos) << planted << " in " << web;
+  }
+  for (const char* left : {R"(drone-dji:GimbalYawDegree="-90.00")", R"(photoshop:Headline="Bay")",
+                           "Harbour at noon", ">1</Orientation>", "<?xpacket end='w'?>"}) {
+    EXPECT_NE(web.find(left), std::string::npos) << left << " not in " << web;
+  }
+  // What is left is still XML, with nothing more to take out.
+  EXPECT_EQ(imaging::RewriteXmp(web, {.width = 3, .height = 4, .keepLocation = false}), web);
+}
+
+// A packet that cannot be followed as XML cannot be checked: it is not rewritten at all.
+TEST(XmpRewriteTest, APacketThatIsNoXmlIsNotRewritten) {
+  for (const char* packet : {"<a><b></a></b>", "<a>", "<a x:GPS=\"1\">", R"(<a x="1"y="2"/>)",
+                             R"(<!DOCTYPE a [<!ENTITY p "52N">]><a>&p;</a>)", "<a><!-- open", R"(<a b="<"/>)"}) {
+    EXPECT_FALSE(imaging::RewriteXmp(packet, {.width = 1, .height = 1, .keepLocation = false}).has_value()) << packet;
+  }
 }
 
 // A JPEG head with EXIF, XMP and IPTC: read, rewritten, written by the encoder, read back.
@@ -191,7 +243,9 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   ExifBuilder builder(false);
   const std::vector<std::uint8_t> exif = builder.Build();
   const std::string xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" xmlns:tiff="http://ns.adobe.com/tiff/1.0/" tiff:Orientation="6"/>)";
-  const std::string iptc = std::string("Photoshop 3.0\0", 14) + "8BIM\x04\x04";
+  // One resource: an IPTC record with a caption (2:120).
+  const std::string iptc = std::string("Photoshop 3.0\0", 14) + std::string("8BIM\x04\x04\0\0\0\0\0\x07", 12) +
+                           std::string("\x1C\x02\x78\0\x02Hi\0", 8);
   std::vector<std::uint8_t> head = {0xFF, 0xD8};
   const auto segment = [&head](std::uint8_t marker, const std::string& signature, const void* data, std::size_t n) {
     const std::size_t length = signature.size() + n + 2;
@@ -209,7 +263,7 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   const imaging::SourceMetadata found = imaging::ScanJpegMetadata(head);
   EXPECT_EQ(found.exif, exif);
   EXPECT_EQ(found.xmp, xmp);
-  EXPECT_EQ(found.iptc.size(), iptc.size());
+  EXPECT_EQ(found.photoshop.size() + 14, iptc.size());
   // Cut anywhere before the last segment ends, what is whole is still found.
   for (std::size_t cut = 0; cut < head.size(); ++cut) {
     const auto part = imaging::ScanJpegMetadata(std::span(head).first(cut));
@@ -233,7 +287,7 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   EXPECT_FALSE(r.Tag(r.Ifd0(), 0x8825).has_value());
   EXPECT_EQ(r.Tag(*r.Tag(r.Ifd0(), 0x8769), 0xA002), 16u);
   EXPECT_NE(back.xmp.find(R"(tiff:Orientation="1")"), std::string::npos);
-  EXPECT_EQ(back.iptc.size(), iptc.size());
+  EXPECT_EQ(back.photoshop, found.photoshop);
 
   // A block that cannot be trusted is left out, and the warning says so.
   imaging::SourceMetadata broken = found;

@@ -19,7 +19,7 @@ constexpr auto kFirst = static_cast<int>(FailureKind::kFileNotFound);
 constexpr auto kLast = static_cast<int>(FailureKind::kUsage);
 
 // ASCII words that a Chinese text may hold: format and unit names, never library English.
-const std::set<std::string> kNamesInChinese = {"JPEG", "GIF", "BMP", "PNG", "TIFF", "GiB", "jpg", "EXIF", "XMP"};
+const std::set<std::string> kNamesInChinese = {"JPEG", "GIF", "BMP", "PNG", "TIFF", "GiB", "jpg", "EXIF", "XMP", "IPTC"};
 
 TEST(FailureWords, EveryKindIsWordedInBothLanguagesWithAStableCode) {
   const std::regex code("[a-z]+(-[a-z]+)*");

@@ -25,6 +25,7 @@
 
 #include "job/batch_engine.h"
 #include "tests/batch/core_application.h"
+#include "tests/batch/thread_gate.h"
 
 namespace picresize::job {
 namespace {
@@ -186,9 +187,11 @@ TEST_F(BatchFixture, WorkersRunAtMostTwiceTheirNumberAheadOfTheCommit) {
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < kCount; ++i) paths.push_back(Numbered("/nowhere/", i, ".jpg"));
   std::atomic<std::size_t> committed{0}, furthestAhead{0};
+  testing::ThreadCount reachedTheBound;
   const auto load = [&](const std::string& path, int width, int height,
                         const imaging::LoadOptions&) -> Result<imaging::Picture> {
     const std::size_t index = std::stoul(path.substr(std::string("/nowhere/").size()));
+    if (index == kLead) reachedTheBound.Raise();
     // The handler counts a commit just after the engine has made room for it.
     const std::size_t ahead = index - std::min(index, committed.load());
     for (std::size_t seen = furthestAhead.load(); ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead);) {
@@ -207,6 +210,11 @@ TEST_F(BatchFixture, WorkersRunAtMostTwiceTheirNumberAheadOfTheCommit) {
       BatchJob{std::move(paths), dest_, kW, kH}, kWorkers,
       [&](std::size_t index, const EntryResult& r) {
         commits.emplace_back(index, r.ok);
+        // The first commit waits until the workers have gone as far as they may (the engine
+        // counts this commit already, the handler not yet): the bound is reached, not hoped for.
+        if (index == 0) {
+          EXPECT_TRUE(reachedTheBound.WaitUntilAtLeast(1));
+        }
         if (index % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         ++committed;
       },
@@ -220,8 +228,7 @@ TEST_F(BatchFixture, WorkersRunAtMostTwiceTheirNumberAheadOfTheCommit) {
   ASSERT_TRUE(finished);
   ASSERT_EQ(commits.size(), kCount);
   for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(commits[i], std::make_pair(i, true)) << i;
-  EXPECT_LE(furthestAhead.load(), kLead);
-  EXPECT_GE(furthestAhead.load(), kLead - 1);  // the bound did hold them back
+  EXPECT_EQ(furthestAhead.load(), kLead);  // reached, and the bound held them back
 }
 
 // Memory is held by the batch's budget, not by fewer workers: a large target keeps every
@@ -370,9 +377,43 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   // does not allow for bindings.
   const unsigned workers = GetParam().first;
   const StopBy stopBy = GetParam().second;
-  std::vector<std::string> paths;
+  // The engine runs at most this many entries ahead of the commit.
+  const std::size_t lead = 2 * static_cast<std::size_t>(workers);
   const std::size_t count = 60;
+  std::vector<std::string> paths;
   for (std::size_t i = 0; i < count; ++i) paths.push_back(Jpeg("src/p" + std::to_string(i) + ".jpg", Qt::darkCyan, 800, 600));
+  const auto indexOf = [&](const std::string& path) {
+    return static_cast<std::size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin());
+  };
+
+  // Held at gates, whatever the machine's speed: entries 0 .. lead-2 are loaded and saved
+  // for real before the first commit; the last that may run ahead of it, lead-1, is held in
+  // its save until the stop, and every later one in its load. The stop then meets a save
+  // under way and loads in flight.
+  const std::string heldSave = Numbered("p", lead - 1, ".jpg");
+  std::atomic<std::size_t> commitsBegun{0};
+  std::atomic<std::size_t> furthestStarted{0}, startedBeyondTheLead{0};
+  testing::ThreadCount saved, heldSaveBegun;
+  const auto load = [&](const std::string& path, int width, int height, const imaging::LoadOptions& options) {
+    const std::size_t index = indexOf(path);
+    // The engine's own count of commits is ahead of the handlers' by the one it runs.
+    if (index > commitsBegun.load() + lead) ++startedBeyondTheLead;
+    for (std::size_t seen = furthestStarted.load(); index > seen && !furthestStarted.compare_exchange_weak(seen, index);) {
+    }
+    if (index >= lead) testing::UntilStopped(options.abandon);
+    return imaging::LoadStretched(path, width, height, options);
+  };
+  const auto save = [&](const imaging::Picture& pict, const std::string& path, const SaveSettings& settings,
+                        const std::atomic<bool>* abandon) {
+    if (path == dest_ + "/" + heldSave) {
+      heldSaveBegun.Raise();
+      testing::UntilStopped(abandon);
+      return SavePicture(pict, path, settings, abandon);
+    }
+    const Status written = SavePicture(pict, path, settings, abandon);
+    saved.Raise();
+    return written;
+  };
 
   Commits commits;
   bool finished = false;
@@ -381,57 +422,42 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
   engine = std::make_unique<BatchEngine>(
       BatchJob{paths, dest_, kW, kH}, workers,
       [&](std::size_t index, const EntryResult& r) {
+        ++commitsBegun;
         commits.emplace_back(index, r.ok);
         if (stopBy == StopBy::kStopInHandler) engine->Stop();
         loop.quit();
       },
-      [&] { finished = true; });
+      [&] { finished = true; }, load, save);
   ASSERT_TRUE(engine->Start().ok());
-  // Hold the GUI thread, as a busy window would, until the workers have done all that they
-  // may do without a commit, and a little longer, so that an engine that ran ahead of the
-  // commit would show it in the files.
-  std::set<std::string> names;
-  for (std::size_t i = 0; i < count; ++i) names.insert(Numbered("p", i, ".jpg"));
-  const auto written = [&] {
-    std::size_t n = 0;
-    for (const std::string& name : Entries(dest_)) n += names.count(name);
-    return n;
-  };
-  for (int tries = 0; written() < 2 * static_cast<std::size_t>(workers) && tries < 12'000; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The GUI thread is held, as a busy window's would be, until the workers have done all
+  // that they may do without a commit.
+  ASSERT_TRUE(saved.WaitUntilAtLeast(lead - 1));
+  ASSERT_TRUE(heldSaveBegun.WaitUntilAtLeast(1));
   RunLoopGuarded(loop);
   if (stopBy == StopBy::kDestroyAfterFirstCommit) engine.reset();
   // Anything still queued would come now.
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
 
+  EXPECT_EQ(startedBeyondTheLead.load(), 0u) << "an entry began more than " << lead << " ahead of the commit";
+  EXPECT_LE(furthestStarted.load(), commits.size() + lead);
   // Every commit is a done entry, in list order. A stop commits every picture that its
-  // workers wrote before they left, so each file there is a committed entry; a destroyed
-  // engine commits nothing more.
+  // workers wrote before they left; a destroyed engine commits nothing more. The save that
+  // the stop reached before its write left nothing, nor did the loads in flight.
   for (std::size_t i = 0; i < commits.size(); ++i) EXPECT_EQ(commits[i], std::make_pair(i, true));
+  std::set<std::string> writtenBeforeTheStop;
+  for (std::size_t i = 0; i + 1 < lead; ++i) writtenBeforeTheStop.insert(Numbered("p", i, ".jpg"));
   if (stopBy == StopBy::kStopInHandler) {
-    std::set<std::string> committed;
-    for (const auto& commit : commits) committed.insert(Numbered("p", commit.first, ".jpg"));
-    EXPECT_EQ(Entries(dest_), committed);
+    EXPECT_EQ(commits.size(), lead - 1);
+  } else {
+    EXPECT_GE(commits.size(), 1u);
+    EXPECT_LE(commits.size(), lead - 1);
   }
+  EXPECT_EQ(Entries(dest_), writtenBeforeTheStop) << "a file written after the stop, or a left temporary file";
+  for (const std::string& name : Entries(dest_)) ExpectJpegOfTargetSize(dest_ + "/" + name);
   EXPECT_FALSE(finished);
   if (engine) {
     EXPECT_FALSE(engine->Running());
-  }
-
-  // The engine runs at most 2 × workers entries ahead of the commit, so entries from there
-  // on were never started, and the ones in flight were saved whole or not at all.
-  const std::size_t firstNeverStarted = commits.size() + 2 * static_cast<std::size_t>(workers);
-  ASSERT_LT(firstNeverStarted, count);
-  std::set<std::string> mayExist;
-  for (std::size_t i = 0; i < firstNeverStarted; ++i) mayExist.insert(Numbered("p", i, ".jpg"));
-  const std::set<std::string> left = Entries(dest_);
-  EXPECT_TRUE(left.count("p0.jpg"));
-  for (const std::string& name : left) {
-    EXPECT_TRUE(mayExist.count(name)) << name << " was written after the stop, or is a left temporary file";
-    ExpectJpegOfTargetSize(dest_ + "/" + name);
   }
 }
 
@@ -480,10 +506,7 @@ TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGive
 
   std::atomic<std::size_t> waitingLoads{0}, endedEarly{0};
   std::atomic<bool> saveUnderWay{false};
-  // A hang guard only.
-  const auto untilStopped = [](const std::atomic<bool>* abandon) {
-    for (int i = 0; i < 12'000 && !abandon->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
+  const auto untilStopped = testing::UntilStopped;
   const auto load = [&](const std::string& path, int width, int height,
                         const imaging::LoadOptions& options) -> Result<imaging::Picture> {
     const std::size_t index = indexOf(path);
@@ -515,11 +538,8 @@ TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGive
   };
   // Entries 3, 4 and 6 ended, 0 committed, the others in their load or save.
   const auto allInFlight = [&] {
-    for (int i = 0; i < 12'000; ++i) {
-      if (waitingLoads.load() == givenUp.size() && saveUnderWay.load() && endedEarly.load() == 4) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return testing::PollUntil(
+        [&] { return waitingLoads.load() == givenUp.size() && saveUnderWay.load() && endedEarly.load() == 4; });
   };
 
   std::vector<Commit> commits;
@@ -607,10 +627,7 @@ TEST_P(BatchEngineLoadAtStopTest, APictureLoadedAfterTheStopIsNotSaved) {
   std::atomic<std::size_t> saves{0};
   const auto load = [&](const std::string&, int width, int height, const imaging::LoadOptions& options) {
     ++loading;
-    if (ends == LoadEnds::kAfterTheStop) {
-      // A hang guard only.
-      for (int i = 0; i < 12'000 && !options.abandon->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (ends == LoadEnds::kAfterTheStop) testing::UntilStopped(options.abandon);
     imaging::Picture p;
     p.width = width, p.height = height, p.channels = 3;
     p.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 200);
@@ -636,7 +653,7 @@ TEST_P(BatchEngineLoadAtStopTest, APictureLoadedAfterTheStopIsNotSaved) {
   if (ends == LoadEnds::kAfterTheStop) {
     // Every worker is inside a load when the stop comes.
     const std::size_t inFlight = std::min<std::size_t>(workers, count);
-    for (int i = 0; i < 12'000 && loading.load() < inFlight; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::PollUntil([&] { return loading.load() >= inFlight; }));
     ASSERT_EQ(loading.load(), inFlight);
     engine.Stop();
     QCoreApplication::processEvents();

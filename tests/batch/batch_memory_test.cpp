@@ -24,6 +24,7 @@
 #include "imaging/decode/picture_file.h"
 #include "job/batch_engine.h"
 #include "tests/batch/core_application.h"
+#include "tests/batch/thread_gate.h"
 
 namespace picresize::job {
 namespace {
@@ -205,6 +206,8 @@ TEST_P(BatchMemoryRetry, APictureThatRanOutOfMemoryBesideOthersIsTriedAgainAlone
   std::atomic<int> mostBesideARetry{0};
   std::mutex mutex;
   std::vector<int> tries(kCount, 0);
+  testing::ThreadCount entered;
+  const bool crowdFirst = shortage == Shortage::kBesideOthers && workers > 1;
   const auto load = [&](const std::string& path, int width, int height, const imaging::LoadOptions& options) {
     const std::size_t i = std::stoul(path.substr(path.rfind("/p") + 2));
     int tried = 0;
@@ -214,11 +217,16 @@ TEST_P(BatchMemoryRetry, APictureThatRanOutOfMemoryBesideOthersIsTriedAgainAlone
     }
     if (!options.reserveMemory(1'000)) return Result<imaging::Picture>(Failure(FailureKind::kStoppedWaiting));
     const int beside = inFlight++;
+    entered.Raise();
     if (tried > 1) mostBesideARetry = std::max(mostBesideARetry.load(), beside);
-    // Long enough for the other workers to come in beside it.
+    // Entry 0's first try waits until another load has come in beside it, so that at least
+    // one picture surely runs short beside others; the rest run into each other as they may.
+    bool crowded = beside > 0;
+    if (crowdFirst && i == 0 && tried == 1) crowded = entered.WaitUntilAtLeast(2);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    crowded = crowded || inFlight.load() > 1;
     Result<imaging::Picture> result = Failure(FailureKind::kOverPixelLimit);
-    if (shortage == Shortage::kAlways || (shortage == Shortage::kBesideOthers && inFlight.load() > 1)) {
+    if (shortage == Shortage::kAlways || (shortage == Shortage::kBesideOthers && crowded)) {
       result = Failure(FailureKind::kPictureOutOfMemory);
     } else if (shortage == Shortage::kBesideOthers) {
       imaging::Picture p;

@@ -12,8 +12,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,6 +50,7 @@ QImage Pattern(int width, int height, QColor colour) {
 // as ignored (0: none), `fileSizeLimit` its RLIMIT_FSIZE in bytes (0: none).
 struct ChildSetup {
   int ignored = 0;
+  testing::HeldOutput* heldOutput = nullptr;  // its standard output, when given
   rlim_t fileSizeLimit = 0;
   rlim_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes (0: none), as ulimit -v sets it
 };
@@ -79,6 +82,7 @@ class BatchProgram : public ProgramFolders {
     process.setChildProcessModifier([setup] {
       for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) std::signal(signal, SIG_DFL);
       if (setup.ignored != 0) std::signal(setup.ignored, SIG_IGN);
+      if (setup.heldOutput != nullptr) setup.heldOutput->ToStandardOutput();
       if (setup.fileSizeLimit != 0) {
         const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -92,6 +96,7 @@ class BatchProgram : public ProgramFolders {
     process.setArguments(args);
     process.start();
     EXPECT_TRUE(process.waitForStarted());
+    if (setup.heldOutput != nullptr) setup.heldOutput->Started();
     return &process;
   }
 
@@ -395,29 +400,34 @@ TEST_F(BatchProgram, ACutOffJpegFailsByDefaultAndIsSavedWithFailOnError) {
 }
 
 TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) {
-  constexpr int kPictures = 30;
-  for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
+  // More lines of report than a pipe of one page holds (each line takes 100 bytes at least).
+  const int pictures = testing::HeldOutput().EntriesBeyond(100, 30);
+  for (int i = 0; i < pictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
   // A hang-up (a closed terminal, a dropped ssh session) and a quit as an interrupt.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    // The report held in a pipe that it overfills: the signal surely comes mid-batch.
+    testing::HeldOutput report;
     QProcess process;
-    // Large outputs on one worker: each takes a while, so the batch is surely mid-way.
-    Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2500"),
-                    QStringLiteral("-H"), QStringLiteral("2500"), QStringLiteral("--json"), Src(), Out()});
-    while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
+    Start(process,
+          {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1000"),
+           QStringLiteral("-H"), QStringLiteral("1000"), QStringLiteral("--json"), Src(), Out()},
+          {.heldOutput = &report});
+    ASSERT_TRUE(report.WaitForReport());
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    const QByteArray out = report.ReadToEnd();
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
 
-    const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+    const std::vector<QJsonObject> lines = JsonLines(out);
     ASSERT_GE(lines.size(), 2u);
     const QJsonObject& summary = lines.back();
     EXPECT_TRUE(summary.value("stopped").toBool());
-    EXPECT_LT(summary.value("handled").toInt(), kPictures);
+    EXPECT_LT(summary.value("handled").toInt(), pictures);
     const QStringList written = OutNames();
-    EXPECT_LT(written.size(), kPictures);
+    EXPECT_LT(written.size(), pictures);
     // Every file written has its done line, and every done line its file.
     QStringList reported;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -431,12 +441,12 @@ TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) 
       const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
       ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
       EXPECT_TRUE(loaded.value().warning.none()) << name.toStdString();
-      EXPECT_EQ(loaded.value().width, 2500);
+      EXPECT_EQ(loaded.value().width, 1000);
     }
     EXPECT_EQ(reported, written);
     // No later picture: what the run wrote is a prefix of the list, in list order.
     for (int i = 0; i < written.size(); ++i) {
-      EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+      EXPECT_EQ(written.at(i), QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
     }
   }
 }
@@ -575,9 +585,11 @@ TEST_F(BatchProgram, EachStopSignalBeforeTheBatchEndsWith130AndWritesNothing) {
     Start(process, {QStringLiteral("--list"), QStringLiteral("-"), QStringLiteral("--json"), Out()});
     process.write((Src() + QStringLiteral("/a.jpg\n")).toUtf8());
     ASSERT_TRUE(process.waitForBytesWritten(10000));
-    for (int tries = 0; tries < 1000 && !Catches(process.processId(), signal); ++tries) {
+    // A hang guard only: until its handler is in place, the signal would end it outright.
+    for (int tries = 0; tries < 12'000 && !Catches(process.processId(), signal); ++tries) {
       process.waitForFinished(10);
     }
+    ASSERT_TRUE(Catches(process.processId(), signal));
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -588,27 +600,28 @@ TEST_F(BatchProgram, EachStopSignalBeforeTheBatchEndsWith130AndWritesNothing) {
 }
 
 TEST_F(BatchProgram, AStopSignalIgnoredAtStartStaysIgnored) {
-  constexpr int kPictures = 12;
-  for (int i = 0; i < kPictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 64, 48);
+  // More lines of report than a pipe of one page holds (each line takes 100 bytes at least).
+  const int pictures = testing::HeldOutput().EntriesBeyond(100, 10);
+  for (int i = 0; i < pictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
   // nohup ignores SIGHUP; a script's background job runs with SIGINT ignored.
   for (const int signal : {SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
     for (const QString& name : OutNames()) QFile::remove(Out() + u'/' + name);
+    // The report held in a pipe that it overfills: the signal surely comes mid-batch.
+    testing::HeldOutput report;
     QProcess process;
-    Start(process,
-          {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2000"),
-           QStringLiteral("-H"), QStringLiteral("2000"), QStringLiteral("--json"), Src(), Out()},
-          {.ignored = signal});
-    while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(120000));
+    Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--json"), Src(), Out()},
+          {.ignored = signal, .heldOutput = &report});
+    ASSERT_TRUE(report.WaitForReport());
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    const std::vector<QJsonObject> lines = JsonLines(report.ReadToEnd());
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
     ASSERT_FALSE(lines.empty());
     EXPECT_FALSE(lines.back().value("stopped").toBool(true));
-    EXPECT_EQ(lines.back().value("done").toInt(), kPictures);
-    EXPECT_EQ(OutNames().size(), kPictures);
+    EXPECT_EQ(lines.back().value("done").toInt(), pictures);
+    EXPECT_EQ(OutNames().size(), pictures);
   }
 }
 
@@ -823,6 +836,12 @@ TEST_F(BatchProgram, TheQualityReachesTheJpegEncoder) {
 }
 
 TEST_F(BatchProgram, TheProgressLineShowsOnlyOnATerminal) {
+  // script(1) needs a pseudo-terminal, which a container without /dev/pts does not have.
+  if (const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY); terminal >= 0) {
+    ::close(terminal);
+  } else {
+    GTEST_SKIP() << "no pseudo-terminal here (posix_openpt: " << std::strerror(errno) << ")";
+  }
   for (int i = 0; i < 3; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i));
   const Ran piped = Run({Src(), Out()});
   EXPECT_EQ(piped.status, 0);

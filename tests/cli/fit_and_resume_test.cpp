@@ -239,26 +239,35 @@ TEST_F(FitAndResume, AnOutputIsSkippedOnlyWhenTheRecordShowsItMadeFromThisPictur
 }
 
 TEST_F(FitAndResume, ARunStoppedPartWayContinuesWhereItWas) {
-  for (int i = 0; i < 24; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0')), 1600, 1200);
+  // More lines of report than a pipe of one page holds (each line takes 100 bytes at least).
+  const int pictures = testing::HeldOutput().EntriesBeyond(100, 20);
+  for (int i = 0; i < pictures; ++i) Jpeg(QStringLiteral("p%1.jpg").arg(i, 3, 10, QChar(u'0')), 400, 300);
   const QString reference = tmp_.path() + QStringLiteral("/reference");
   ASSERT_TRUE(QDir().mkpath(reference));
   ASSERT_EQ(Run({QStringLiteral("--type"), QStringLiteral("png"), Src(), reference}).status, 0);
 
-  // Stopped once its first picture is reported; whatever was written by then is whole.
+  // Stopped once its first picture is reported, its report held in a pipe that it overfills
+  // so that the stop surely comes part-way; whatever was written by then is whole.
+  testing::HeldOutput report;
   QProcess first;
   first.setProgram(QStringLiteral(PICRESIZE_BATCH_PROGRAM));
   first.setArguments({QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--type"), QStringLiteral("png"),
                       QStringLiteral("--json"), Src(), Out()});
+  first.setChildProcessModifier([&report] { report.ToStandardOutput(); });
   first.start();
   ASSERT_TRUE(first.waitForStarted());
-  ASSERT_TRUE(first.waitForReadyRead(60000));
-  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  report.Started();
+  ASSERT_TRUE(report.WaitForReport());
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+  const QByteArray out = report.ReadToEnd();
   ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 130);
   std::size_t doneFirst = 0;
-  for (const QJsonObject& line : JsonLines(first.readAllStandardOutput())) {
+  for (const QJsonObject& line : JsonLines(out)) {
     if (!line.contains(QStringLiteral("summary")) && line[QStringLiteral("ok")].toBool()) ++doneFirst;
   }
-  EXPECT_LT(doneFirst, 24U);
+  EXPECT_GT(doneFirst, 0U);
+  EXPECT_LT(doneFirst, static_cast<std::size_t>(pictures));
   EXPECT_EQ(static_cast<std::size_t>(QDir(Out()).entryList(QDir::Files).size()), doneFirst);
 
   const Ran resumed = Run({QStringLiteral("--type"), QStringLiteral("png"), QStringLiteral("--skip-existing"),
@@ -266,7 +275,7 @@ TEST_F(FitAndResume, ARunStoppedPartWayContinuesWhereItWas) {
   ASSERT_EQ(resumed.status, 0) << resumed.err.toStdString();
   const QJsonObject summary = JsonLines(resumed.out).back();
   EXPECT_EQ(static_cast<std::size_t>(summary[QStringLiteral("skipped")].toInt()), doneFirst);
-  EXPECT_EQ(static_cast<std::size_t>(summary[QStringLiteral("done")].toInt()), 24 - doneFirst);
+  EXPECT_EQ(static_cast<std::size_t>(summary[QStringLiteral("done")].toInt()), pictures - doneFirst);
   EXPECT_EQ(Files(Out()), Files(reference));
 }
 

@@ -13,7 +13,12 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "job/output_record.h"
 
@@ -63,6 +68,64 @@ inline QStringList FilesBesideRecord(const QString& folder) {
   names.removeAll(QString::fromLatin1(job::kRecordFileName.data(), static_cast<qsizetype>(job::kRecordFileName.size())));
   return names;
 }
+
+// A standard output that holds the program mid-batch, as a gate: a pipe of one page that the
+// test reads only when it chooses. Once the report fills it, the program's next line waits
+// in its write, the batch's commits with it, and the workers at their bound ahead of the
+// commits: a batch whose report is longer than the pipe cannot end before the test reads,
+// however fast the machine. A stop signal sent meanwhile waits in the event loop, which
+// reads it as soon as the test lets the report go on.
+class HeldOutput {
+ public:
+  HeldOutput() {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    read_ = ends[0], write_ = ends[1];
+    ::fcntl(write_, F_SETPIPE_SZ, 4096);  // the least a pipe holds: one page
+    capacity_ = ::fcntl(write_, F_GETPIPE_SZ);
+    EXPECT_GT(capacity_, 0);
+  }
+  ~HeldOutput() {
+    for (const int fd : {read_, write_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+
+  // How many entries make a report that overfills the pipe by `beyond` lines, when each of
+  // its lines takes at least `lineBytes`.
+  int EntriesBeyond(int lineBytes, int beyond) const { return capacity_ / lineBytes + beyond; }
+  // The child's side, from QProcess::setChildProcessModifier: the pipe is its standard output.
+  void ToStandardOutput() const { ::dup2(write_, STDOUT_FILENO); }
+  // Once the child has started: only it writes now, and the end of its report is seen.
+  void Started() {
+    ::close(write_);
+    write_ = -1;
+  }
+  // Until the report has begun, that is, the batch is under way (a hang guard only).
+  bool WaitForReport() const {
+    pollfd ready{read_, POLLIN, 0};
+    return ::poll(&ready, 1, 120000) == 1;
+  }
+  // The whole report, to its end: the program goes on, and ends.
+  QByteArray ReadToEnd() const {
+    QByteArray all;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(read_, buffer, sizeof buffer);
+      if (got > 0) {
+        all.append(buffer, got);
+      } else if (got == 0 || errno != EINTR) {
+        return all;
+      }
+    }
+  }
+
+ private:
+  int read_ = -1, write_ = -1;
+  int capacity_ = 0;
+};
 
 // A test's own folder, with "src" and "out" in it, for the program's pictures and outputs.
 // `pattern` names where the folder goes (QTemporaryDir's template); by default the system's

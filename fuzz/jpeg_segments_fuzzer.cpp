@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/format/byte_source.h"
+#include "imaging/format/jpeg/jpeg_scans.h"
 #include "imaging/format/jpeg/jpeg_segments.h"
 
 namespace {
@@ -69,5 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   PrefixSource prefix(whole, size);
   if (!Same(WalkOf(prefix), all)) __builtin_trap();
+  // The scans in order, apart and within the bytes; a regular walk ended at an EOI after them.
+  const jpeg::JpegScanScript script = jpeg::WalkJpegScans({data, size}, 64);
+  std::uint64_t after = 0;
+  for (const jpeg::JpegScan& scan : script.scans) {
+    if (scan.at < after || scan.end < scan.at || scan.end > size || scan.componentCount < 1 || scan.se > 63) __builtin_trap();
+    after = scan.end;
+  }
+  if (script.regular && (script.scans.empty() || after + 2 > size)) __builtin_trap();
   return 0;
 }

@@ -1,13 +1,15 @@
 // accuracy_tool: how far the fast path (the decoder's DCT scaling, then the area average of
 // its planes) strays from the exact area average of the full decode, before any encode.
 //
-//   accuracy_tool [--headroom H] [--time] WxH[,WxH...] FILE...
+//   accuracy_tool [--headroom H] [--scan-tolerance T] [--time] WxH[,WxH...] FILE...
 //
 // For every file and every target size (as shown, i.e. after the file's orientation) prints
 // one tab-separated line: file, target, the scale denominator the fast path chose, PSNR in
-// dB over all samples, the largest difference in levels, and with --time the milliseconds
+// dB over all samples, the largest difference in levels, the scans read of a progressive
+// file (1 a scan read, 0 one skipped; "all" when every scan is), and with --time the milliseconds
 // of the fast path and of the full decode + stretch (one core, best of three). The exact
-// reference is LoadPicture + Stretch.
+// reference is LoadPicture + Stretch. --scan-tolerance sets how much a progressive file's
+// skipped scans may cost (kDefaultJpegScanTolerance; 0 reads every scan).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,11 +95,14 @@ double BestMs(F&& f) {
 
 int main(int argc, char** argv) {
   double headroom = kDefaultJpegHeadroom;
+  double tolerance = kDefaultJpegScanTolerance;
   bool time = false;
   int arg = 1;
   for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
     if (std::strcmp(argv[arg], "--headroom") == 0 && arg + 1 < argc) {
       headroom = std::atof(argv[++arg]);
+    } else if (std::strcmp(argv[arg], "--scan-tolerance") == 0 && arg + 1 < argc) {
+      tolerance = std::atof(argv[++arg]);
     } else if (std::strcmp(argv[arg], "--time") == 0) {
       time = true;
     } else {
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - arg < 2) {
-    std::fprintf(stderr, "usage: accuracy_tool [--headroom H] [--time] WxH[,WxH...] FILE...\n");
+    std::fprintf(stderr, "usage: accuracy_tool [--headroom H] [--scan-tolerance T] [--time] WxH[,WxH...] FILE...\n");
     return 2;
   }
   const std::vector<Size> sizes = ParseSizes(argv[arg]);
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
     for (const Size& s : sizes) {
       if (s.width > full.value().width || s.height > full.value().height) continue;
       const std::vector<std::uint8_t>& b = bytes.value();
-      auto fast = DecodeJpegStretched(b.data(), b.size(), s.width, s.height, headroom);
+      auto fast = DecodeJpegStretched(b.data(), b.size(), s.width, s.height, headroom, {}, tolerance);
       if (!fast) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), fast.failure().description.c_str());
         ++failures;
@@ -138,9 +143,12 @@ int main(int argc, char** argv) {
       const Difference d = Compare(fast.value(), exact);
       const int denom = swap ? ChooseJpegScaleDenom(sw, sh, s.height, s.width, headroom)
                              : ChooseJpegScaleDenom(sw, sh, s.width, s.height, headroom);
-      std::printf("%s\t%dx%d\t1/%d\t%.2f\t%d", path.c_str(), s.width, s.height, denom, d.psnr, d.largest);
+      std::string scans;
+      for (const bool r : JpegScansRead(b.data(), b.size(), s.width, s.height, {}, tolerance)) scans += r ? '1' : '0';
+      std::printf("%s\t%dx%d\t1/%d\t%.2f\t%d\t%s", path.c_str(), s.width, s.height, denom, d.psnr, d.largest,
+                  scans.empty() ? "all" : scans.c_str());
       if (time) {
-        const double fastMs = BestMs([&] { (void)DecodeJpegStretched(b.data(), b.size(), s.width, s.height, headroom); });
+        const double fastMs = BestMs([&] { (void)DecodeJpegStretched(b.data(), b.size(), s.width, s.height, headroom, {}, tolerance); });
         const double fullMs = BestMs([&] { (void)Stretch(DecodeJpeg(b.data(), b.size()).value(), s.width, s.height); });
         std::printf("\t%.1f\t%.1f", fastMs, fullMs);
       }

@@ -2,6 +2,8 @@
 # The fast path's accuracy on a varied set, one command:
 #
 #   bench/accuracy/run.sh [HEADROOM]       (SIZES=WxH,... to choose the targets)
+#   PROGRESSIVE=1 bench/accuracy/run.sh     the set made progressive (make-progressive.sh)
+#   SCAN_TOLERANCE=T                        how much a skipped scan may cost (0: read all)
 #
 # Makes the set (make-set.sh), builds accuracy_tool, and for every picture and every target
 # no larger than it prints the PSNR of our fast path (decoder scaling + area average of its
@@ -16,10 +18,16 @@ sizes=${SIZES:-32x24,100x75,160x120,300x400,640x480,1024x768,1920x1440}
 build=${BUILD_DIR:-$root/build/default}
 
 "$here/make-set.sh" "$work/set"
+set_dir=$work/set
+if [ "${PROGRESSIVE:-0}" = 1 ]; then
+  "$here/make-progressive.sh" "$work/set" "$work/progressive"
+  set_dir=$work/progressive
+fi
 cmake --build "$build" --target accuracy_tool >/dev/null
 args=()
 [ $# -ge 1 ] && args=(--headroom "$1")
-"$build/bench/accuracy/accuracy_tool" "${args[@]}" "$sizes" "$work"/set/*.jpg | tee "$work/results.tsv"
+[ -n "${SCAN_TOLERANCE:-}" ] && args+=(--scan-tolerance "$SCAN_TOLERANCE")
+"$build/bench/accuracy/accuracy_tool" "${args[@]}" "$sizes" "$set_dir"/*.jpg | tee "$work/results.tsv"
 
 /usr/bin/python3 - "$work/results.tsv" <<'PY' | tee "$work/summary.txt"
 import collections, os, re, statistics, sys
@@ -27,7 +35,7 @@ rows = collections.defaultdict(list)
 for line in open(sys.argv[1]):
     path, size, denom, psnr, largest = line.split("\t")[:5]
     name = os.path.basename(path)
-    kind = re.sub(r"-(cut|whole)?\d*\.jpg$|\.jpg$", "", name)
+    kind = re.sub(r"-(cut|whole)?\d*\.jpg$|\.jpg$", "", re.sub(r"^(libjpeg|mozjpeg)-", "", name))
     kind = {"photo-720x477": "photo-640x480"}.get(kind, kind)
     kind = re.sub(r"^(diagram|text)-.*", r"\1", kind)
     rows[(kind, size)].append((float(psnr), int(largest), denom))

@@ -1,6 +1,7 @@
 // The JPEG segment walker: the segments it tells, each way a walk ends, and that a head cut
 // anywhere before the first scan is never taken for a settled one.
 #include "imaging/format/jpeg/jpeg_segments.h"
+#include "imaging/format/jpeg/jpeg_scans.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,46 @@ TEST(JpegSegments, FindsTheFirstExifPayloadOnly) {
   ASSERT_EQ(found.size(), 30u);
   EXPECT_EQ(found.data(), file.data() + 2 + xmp.size() + 4);
   EXPECT_TRUE(imaging::jpeg::FirstExifPayload(kSoi + xmp + Seg(0xDA, 4)).empty());
+}
+
+}  // namespace
+}  // namespace picresize::testing
+
+namespace picresize::testing {
+namespace {
+
+// A scan header of one component, band 1–63, then `data`.
+Bytes ScanWith(const Bytes& data) {
+  return Bytes{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00} + data;
+}
+
+// Past each scan's entropy-coded data: stuffed 0xFF and restart markers stay inside it, a
+// marker ends it, wherever the walk's reads fall (a restart marker and the scan's end across
+// the 64 KiB the walk reads at once), and a file cut in a scan or before EOI is not regular.
+TEST(JpegScans, AreWalkedPastTheirDataToTheEndOfTheFile) {
+  Bytes data(65535, 0x12);  // the 0xFF of RST0 ends the walk's first read
+  data.insert(data.end(), {0xFF, 0xD0, 0x34, 0xFF, 0x00, 0x56});
+  Bytes second(65536, 0x12);
+  second.insert(second.end(), {0xFF, 0xD0, 0x12, 0xFF, 0xD1, 0xFF, 0xFF});  // fill before the marker
+  const Bytes file = kSoi + ScanWith(data) + Seg(0xC4, 3) + ScanWith(second) + Bytes{0xFF, 0xD9};
+  const auto script = imaging::jpeg::WalkJpegScans(file, 10);
+  ASSERT_TRUE(script.regular);
+  ASSERT_EQ(script.scans.size(), 2u);
+  EXPECT_EQ(script.scans[0].at, 2u);
+  EXPECT_EQ(script.scans[0].end, 2 + 10 + data.size());
+  EXPECT_EQ(script.scans[0].restarts, 1u);
+  EXPECT_EQ(script.scans[1].at, script.scans[0].end + 7);
+  EXPECT_EQ(script.scans[1].restarts, 2u);
+  EXPECT_EQ(script.scans[1].ss, 1);
+  EXPECT_EQ(script.scans[1].se, 63);
+  EXPECT_EQ(script.scans[1].end, file.size() - 4);
+  EXPECT_FALSE(imaging::jpeg::WalkJpegScans(file, 1).regular);  // more scans than allowed
+  const Bytes outOfOrder = kSoi + ScanWith({0x12, 0xFF, 0xD1, 0x12}) + Bytes{0xFF, 0xD9};
+  EXPECT_FALSE(imaging::jpeg::WalkJpegScans(outOfOrder, 10).regular);
+  for (const std::size_t cut : {file.size() - 1, file.size() - 2, script.scans[1].at + 5, std::size_t{70000}}) {
+    EXPECT_FALSE(imaging::jpeg::WalkJpegScans(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), 10).regular)
+        << cut;
+  }
 }
 
 }  // namespace

@@ -125,6 +125,15 @@ Bytes MakeJpeg(const Picture& pict, const JpegRecipe& recipe) {
     c.ci.comp_info[0].v_samp_factor = recipe.lumaV;
   }
   if (recipe.progressive) jpeg_simple_progression(&c.ci);
+  static const jpeg_scan_info kMozjpegColour[] = {
+      {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 5, 0, 1}, {1, {0}, 6, 63, 0, 1}, {1, {0}, 1, 63, 1, 0},
+      {1, {1}, 1, 8, 0, 0},       {1, {1}, 9, 63, 0, 0}, {1, {2}, 1, 8, 0, 0}, {1, {2}, 9, 63, 0, 0}};
+  static const jpeg_scan_info kMozjpegGrey[] = {
+      {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 5, 0, 1}, {1, {0}, 6, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
+  if (recipe.progressive && recipe.mozjpegScans) {
+    c.ci.scan_info = pict.channels == 1 ? kMozjpegGrey : kMozjpegColour;
+    c.ci.num_scans = pict.channels == 1 ? 4 : 8;
+  }
   c.ci.arith_code = recipe.arithmetic ? TRUE : FALSE;
   c.ci.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&c.ci, TRUE);

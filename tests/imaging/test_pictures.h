@@ -29,6 +29,9 @@ Picture Blocks(int cols, int rows, int block, const std::vector<std::uint32_t>& 
 struct JpegRecipe {
   int quality = 90;
   bool progressive = false;
+  // With progressive: mozjpeg's script with optimised scans (full DC, luma in two bands and
+  // one refinement, each chroma in two bands) in place of libjpeg's.
+  bool mozjpegScans = false;
   bool arithmetic = false;
   int restartRows = 0;
   bool subsample = true;      // 4:2:0, else 4:4:4

@@ -46,6 +46,12 @@ JpegDecompressor::JpegDecompressor(const std::uint8_t* data, std::size_t size) :
 
 boolean JpegDecompressor::FillPastEnd(j_decompress_ptr cinfo) {
   auto* self = static_cast<JpegDecompressor*>(cinfo->client_data);
+  if (self->nextShown_ < self->shown_.size()) {
+    const auto [from, to] = self->shown_[self->nextShown_++];
+    cinfo->src->next_input_byte = self->data_ + from;
+    cinfo->src->bytes_in_buffer = static_cast<std::size_t>(to - from);
+    return TRUE;
+  }
   // Inside the Huffman-coded data of the last scan (no marker segment being read), an end
   // marker in place of the missing one is all that a file lacking it needs; should the scan
   // still want bits, the decoder warns that it hit a marker, and the load fails. Anywhere
@@ -86,6 +92,26 @@ void JpegDecompressor::ChargeScan() {
   if (scanBlocks_ > std::max(kMaxJpegScanPasses * all, kJpegScanBlocksFloor)) {
     throw JpegError(FailureKind::kJpegTooManyScans);
   }
+}
+
+void JpegDecompressor::Skip(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& skipped) {
+  if (skipped.empty()) return;
+  jpeg_source_mgr& src = *info_.src;
+  std::uint64_t at = static_cast<std::uint64_t>(src.next_input_byte - data_);
+  const std::uint64_t end = at + src.bytes_in_buffer;
+  shown_.clear();
+  nextShown_ = 0;
+  for (const auto& [from, to] : skipped) {
+    if (from < at || to < from || to > end) throw JpegError(FailureKind::kJpegDecoderFault);
+    if (from > at) shown_.emplace_back(at, from);
+    at = to;
+  }
+  if (at < end) shown_.emplace_back(at, end);
+  // What libjpeg reads now is the first stretch; the rest follow through FillPastEnd.
+  if (shown_.empty()) throw JpegError(FailureKind::kJpegDecoderFault);
+  src.next_input_byte = data_ + shown_[0].first;
+  src.bytes_in_buffer = static_cast<std::size_t>(shown_[0].second - shown_[0].first);
+  nextShown_ = 1;
 }
 
 void JpegDecompressor::Watch(const LoadOptions& options) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/format/jpeg/jpeg_errors.h"
@@ -42,6 +43,11 @@ class JpegDecompressor {
   std::vector<std::uint8_t> IccProfile();
   // Whether the stored CMYK values are Adobe's inverted ones (0 = full ink).
   bool InvertedCmyk() const { return info_.saw_Adobe_marker != 0; }
+  // After ReadHeader, before the decode starts: the byte ranges [first, second) of
+  // `skipped` (ascending, apart, past the first scan's header) are never shown to libjpeg,
+  // which reads the file as if they were not there. What leaves out whole scans.
+  void Skip(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& skipped);
+
   // The first warning of lost data that the options let pass, with the words it would fail
   // with; none when none passed.
   Failure DamageWarning() const { return JpegCodeFailure(error_.damageCode); }
@@ -55,6 +61,9 @@ class JpegDecompressor {
 
   const std::uint8_t* data_;
   std::size_t size_;
+  // The stretches of the bytes still to be shown after the one libjpeg is reading (Skip).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> shown_;
+  std::size_t nextShown_ = 0;
   JpegErrorManager error_{};
   jpeg_progress_mgr progress_{};
   jpeg_decompress_struct info_{};

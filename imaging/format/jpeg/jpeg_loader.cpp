@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 
 #include "imaging/decode/colour.h"
 #include "imaging/format/jpeg/jpeg_decompressor.h"
+#include "imaging/format/jpeg/jpeg_scans.h"
+#include "imaging/format/jpeg/scan_choice.h"
 #include "imaging/decode/orientation.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
@@ -240,7 +243,10 @@ int ChooseJpegScaleDenom(int imageWidth, int imageHeight, int width, int height,
 
 Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
   try {
-    JpegDecompressor dec(data, size);
+    // Let go of before a second decode, so that two progressive pictures' coefficients are
+    // never held at once (the memory estimate counts one).
+    std::optional<JpegDecompressor> first;
+    JpegDecompressor& dec = first.emplace(data, size);
     dec.Watch(options);
     dec.ReadHeader();
     jpeg_decompress_struct& ci = dec.info();
@@ -312,40 +318,152 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, 
   return true;
 }
 
+// Pictures smaller than this are decoded with every scan (see SkipUnneededScans).
+constexpr std::int64_t kSkipScansFromPixels = std::int64_t{1} << 20;
+
+// The frame as the scan choice sees it: each component's sampling and quantisation steps,
+// and how many full-scale pixels one output pixel of tw × th averages. False when a table
+// the scans need is missing (libjpeg then fails the decode itself).
+bool ScanFrameOf(const jpeg_decompress_struct& ci, int tw, int th, jpeg::ScanFrame& frame) {
+  frame.maxHSamp = ci.max_h_samp_factor;
+  frame.maxVSamp = ci.max_v_samp_factor;
+  frame.footprintX = static_cast<double>(ci.image_width) / tw;
+  frame.footprintY = static_cast<double>(ci.image_height) / th;
+  for (int c = 0; c < ci.num_components; ++c) {
+    const jpeg_component_info& comp = ci.comp_info[c];
+    if (comp.quant_tbl_no < 0 || comp.quant_tbl_no >= NUM_QUANT_TBLS) return false;
+    const JQUANT_TBL* table = ci.quant_tbl_ptrs[comp.quant_tbl_no];
+    if (table == nullptr) return false;
+    jpeg::ScanComponent sc;
+    sc.id = comp.component_id;
+    sc.hSamp = comp.h_samp_factor;
+    sc.vSamp = comp.v_samp_factor;
+    for (std::size_t k = 0; k < 64; ++k) sc.quant[k] = table->quantval[k];
+    frame.components.push_back(sc);
+  }
+  return true;
+}
+
+// Whether every scan of the script has the restart markers that its interval calls for, and
+// the whole script costs the decoder no more than JpegDecompressor lets it: a file that
+// fails either is decoded in full, to fail or warn as it always does.
+bool ScriptAsDecoded(const jpeg_decompress_struct& ci, const jpeg::JpegScanScript& script) {
+  std::int64_t all = 0;
+  for (int c = 0; c < ci.num_components; ++c) {
+    all += std::int64_t{ci.comp_info[c].width_in_blocks} * ci.comp_info[c].height_in_blocks;
+  }
+  const auto blocksOf = [&](int id) -> std::int64_t {
+    for (int c = 0; c < ci.num_components; ++c) {
+      const jpeg_component_info& comp = ci.comp_info[c];
+      if (comp.component_id == id) return std::int64_t{comp.width_in_blocks} * comp.height_in_blocks;
+    }
+    return -1;
+  };
+  const std::int64_t interleavedMcus =
+      std::int64_t{(ci.image_width + 8 * ci.max_h_samp_factor - 1) / (8 * ci.max_h_samp_factor)} *
+      ((ci.image_height + 8 * ci.max_v_samp_factor - 1) / (8 * ci.max_v_samp_factor));
+  std::int64_t charged = 0;
+  for (const jpeg::JpegScan& scan : script.scans) {
+    std::int64_t mcus = interleavedMcus;
+    for (int i = 0; i < scan.componentCount; ++i) {
+      const std::int64_t blocks = blocksOf(scan.components[static_cast<std::size_t>(i)]);
+      if (blocks < 0) return false;
+      charged += blocks;
+      if (scan.componentCount == 1) mcus = blocks;
+    }
+    const std::int64_t expected = scan.restartInterval == 0 ? 0 : (mcus + scan.restartInterval - 1) / scan.restartInterval - 1;
+    if (scan.restarts != expected) return false;
+  }
+  return charged <= std::max(kMaxJpegScanPasses * all, kJpegScanBlocksFloor);
+}
+
+// The scans of a progressive picture that a tw × th output needs within `tolerance`
+// (scan_choice.h), one flag a scan; empty when every scan is read. Only a file whose
+// structure the walk finds whole and as the decoder would read it may skip any: libjpeg then
+// reads the same file less the skipped scans, and damage elsewhere is decoded and told as
+// always.
+std::vector<bool> ScansToRead(const jpeg_decompress_struct& ci, const std::uint8_t* data, std::size_t size, int tw,
+                              int th, double tolerance, std::vector<jpeg::JpegScan>& scans) {
+  if (!ci.progressive_mode || ci.arith_code || tolerance <= 0) return {};
+  // A small picture decodes in a few milliseconds whatever it skips, and it is where the
+  // census (SharpContent) was seen to misjudge a reduced decode: a small, sharpened photo of
+  // the accuracy set that it takes for drawn with every scan passed for a photograph with
+  // fewer, and lost 1 dB below the bound.
+  if (std::int64_t{ci.image_width} * ci.image_height < kSkipScansFromPixels) return {};
+  jpeg::JpegScanScript script = jpeg::WalkJpegScans({data, size}, kMaxJpegScans);
+  if (!script.regular || !ScriptAsDecoded(ci, script)) return {};
+  jpeg::ScanFrame frame;
+  if (!ScanFrameOf(ci, tw, th, frame)) return {};
+  std::vector<bool> read = jpeg::ChooseScans(frame, script.scans, tolerance);
+  // The first scan is the one libjpeg has begun when the choice is made.
+  read[0] = true;
+  scans = std::move(script.scans);
+  return read;
+}
+
+void SkipUnneededScans(JpegDecompressor& dec, const std::uint8_t* data, std::size_t size, int tw, int th,
+                       double tolerance) {
+  std::vector<jpeg::JpegScan> scans;
+  const std::vector<bool> read = ScansToRead(dec.info(), data, size, tw, th, tolerance, scans);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> skipped;
+  for (std::size_t s = 0; s < read.size(); ++s) {
+    if (!read[s]) skipped.emplace_back(scans[s].at, scans[s].end);
+  }
+  if (skipped.empty()) return;
+  // libjpeg would guess the coefficients of skipped scans from the neighbouring blocks' DC
+  // (its smoothing of a progressive picture shown early): on drawn content that turns
+  // flat areas and steps into ramps, which neither matches the full decode nor lets the
+  // census see the drawing. Left at zero, they cost what ChooseScans weighed.
+  dec.info().do_block_smoothing = FALSE;
+  dec.Skip(skipped);
+}
+
+// The target in the stored orientation: width × height as shown, under options.target.
+PixelSize StoredTarget(JpegDecompressor& dec, int orientation, int width, int height, const LoadOptions& options) {
+  const jpeg_decompress_struct& ci = dec.info();
+  const bool swap = SwapsSides(orientation);
+  const PixelSize shown = swap ? PixelSize{static_cast<int>(ci.image_height), static_cast<int>(ci.image_width)}
+                               : PixelSize{static_cast<int>(ci.image_width), static_cast<int>(ci.image_height)};
+  const PixelSize target = FitTarget({width, height}, shown, options.target);
+  return swap ? PixelSize{target.height, target.width} : target;
+}
+
 }  // namespace
 
 Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, int width, int height,
-                                    double headroom, const LoadOptions& options) {
+                                    double headroom, const LoadOptions& options, double scanTolerance) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
       static_cast<std::int64_t>(width) * height > kMaxPixels) {
     return Failure(FailureKind::kBadTargetSize);
   }
   try {
-    JpegDecompressor dec(data, size);
+    // Let go of before a second decode, so that two progressive pictures' coefficients are
+    // never held at once (the memory estimate counts one).
+    std::optional<JpegDecompressor> first;
+    JpegDecompressor& dec = first.emplace(data, size);
     dec.Watch(options);
     dec.ReadHeader();
     jpeg_decompress_struct& ci = dec.info();
     const int orientation = dec.Orientation();
     std::vector<std::uint8_t> icc = dec.IccProfile();
     // The stretch runs on the stored pixels; the small result is turned upright after.
-    const bool swap = SwapsSides(orientation);
-    const PixelSize shown = swap ? PixelSize{static_cast<int>(ci.image_height), static_cast<int>(ci.image_width)}
-                                 : PixelSize{static_cast<int>(ci.image_width), static_cast<int>(ci.image_height)};
-    const PixelSize target = FitTarget({width, height}, shown, options.target);
-    const int tw = swap ? target.height : target.width;
-    const int th = swap ? target.width : target.height;
+    const PixelSize stored = StoredTarget(dec, orientation, width, height, options);
+    const int tw = stored.width;
+    const int th = stored.height;
     RefuseFractionalSampling(ci);
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);
     Picture p;
     // A picture for a JPEG save that needs no turning may come as the encoder's planes.
     const bool to420 = options.saveType == ".jpg" && orientation <= 1;
+    SkipUnneededScans(dec, data, size, tw, th, scanTolerance);
     if (DecodeStretchedAt(dec, denom, false, to420, tw, th, p)) {
       KeepFittingProfile(p, std::move(icc));
       return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
     }
-    // Drawn content: once more from the start, at full scale, as rows, under the same stop
-    // and warning rules.
+    // Drawn content: once more from the start, at full scale, as rows, with every scan,
+    // under the same stop and warning rules.
+    first.reset();
     JpegDecompressor again(data, size);
     again.Watch(options);
     again.ReadHeader();
@@ -357,6 +475,19 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {
     return Failure(FailureKind::kPictureOutOfMemory);
+  }
+}
+
+std::vector<bool> JpegScansRead(const std::uint8_t* data, std::size_t size, int width, int height,
+                                const LoadOptions& options, double scanTolerance) {
+  try {
+    JpegDecompressor dec(data, size);
+    dec.ReadHeader();
+    const PixelSize stored = StoredTarget(dec, dec.Orientation(), width, height, options);
+    std::vector<jpeg::JpegScan> scans;
+    return ScansToRead(dec.info(), data, size, stored.width, stored.height, scanTolerance, scans);
+  } catch (const JpegError&) {
+    return {};
   }
 }
 

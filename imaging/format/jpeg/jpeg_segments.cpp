@@ -1,6 +1,7 @@
 #include "imaging/format/jpeg/jpeg_segments.h"
 
 #include <cstring>
+#include <algorithm>
 #include <array>
 
 namespace picresize::imaging::jpeg {
@@ -55,6 +56,49 @@ bool JpegSegments::Begins(const Segment& s, std::string_view signature) {
   if (s.payloadSize < signature.size() || signature.size() > head.size()) return false;
   return bytes_.Read(s.payloadAt, signature.size(), head.data()) &&
          std::memcmp(head.data(), signature.data(), signature.size()) == 0;
+}
+
+std::optional<ScanData> JpegSegments::PassScanData() {
+  if (end_ != SegmentsEnd::kScan) return std::nullopt;
+  ScanData scan;
+  // Read a chunk at a time, whatever the source: a byte at a time would cost as much as a
+  // decode's worth of calls on a large file. A marker is 0xFF followed by a byte that is
+  // neither 0x00 (a stuffed 0xFF of data) nor RSTn; 0xFF fill bytes may come before it.
+  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::uint64_t at = at_;
+  for (;;) {
+    const std::uint64_t left = bytes_.size() - std::min(at, bytes_.size());
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+    // One byte past each 0xFF is needed to tell it: a chunk that ends in 0xFF is read again
+    // from there.
+    if (n < 2 || !bytes_.Read(at, n, chunk.data())) {
+      end_ = SegmentsEnd::kCut;
+      return std::nullopt;
+    }
+    std::size_t i = 0;
+    while (i + 1 < n) {
+      const void* ff = std::memchr(chunk.data() + i, 0xFF, n - 1 - i);
+      if (ff == nullptr) {
+        i = n - 1;
+        break;
+      }
+      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - chunk.data());
+      const std::uint8_t next = chunk[i + 1];
+      if (next == 0x00) {
+        i += 2;
+      } else if (next >= 0xD0 && next <= 0xD7) {
+        scan.restartsInOrder = scan.restartsInOrder && next - 0xD0 == static_cast<int>(scan.restarts % 8);
+        ++scan.restarts;
+        i += 2;
+      } else {
+        scan.end = at + i;
+        at_ = scan.end;
+        end_ = SegmentsEnd::kWalking;
+        return scan;
+      }
+    }
+    at += i;
+  }
 }
 
 std::span<const std::uint8_t> FirstExifPayload(std::span<const std::uint8_t> jpeg) {

@@ -7,7 +7,10 @@
 //
 // Each segment is told with its marker's offset and its payload's offset and size; fill
 // bytes (0xFF before a marker) are skipped; TEM and RSTn have no length. Every length is
-// checked against the bytes before it is followed. Not thread-safe: one walk at a time.
+// checked against the bytes before it is followed. Past a scan header the walk may go on
+// through the scan's entropy-coded data (PassScanData) to the segments and scans after it,
+// up to EOI: what finds a progressive file's scans without decoding them (jpeg_scans.h).
+// Not thread-safe: one walk at a time.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,13 @@ inline constexpr std::size_t kMaxPayload = 0xFFFF - 2;
 
 // SOF0 to SOF15 without DHT (C4), JPG (C8) and DAC (CC), which share the range.
 bool IsFrameHeader(std::uint8_t marker);
+
+// A scan's entropy-coded data, walked by its markers.
+struct ScanData {
+  std::uint64_t end = 0;        // the first byte of the marker that ends it (or of its fill bytes)
+  std::uint32_t restarts = 0;   // RSTn markers within it
+  bool restartsInOrder = true;  // each RSTn the one after the last, from RST0
+};
 
 struct Segment {
   std::uint8_t marker = 0;
@@ -75,6 +85,11 @@ class JpegSegments {
 
   // A segment's payload when it begins with `signature` (and the bytes can be read).
   bool Begins(const Segment& s, std::string_view signature);
+
+  // Right after Next() gave a scan header: walks that scan's entropy-coded data to the marker
+  // that ends it, and lets Next() go on from there. Empty when the bytes end first (end() is
+  // then kCut) or no scan header came last.
+  std::optional<ScanData> PassScanData();
 
  private:
   std::optional<Segment> Stop(SegmentsEnd e) {

@@ -206,6 +206,44 @@ TEST(GifCutShort, ShowsAsFarAsItsDataGoesOrFails) {
   EXPECT_GT(compared, 100);
 }
 
+// The reason names what is wrong: a file cut inside the frame's data ends early; data that
+// the file holds whole, up to the trailer, but whose blocks end before its end code is bad
+// data, not a cut file; a first frame of no pixels, however wide the screen, is no picture.
+TEST(GifReasons, SayWhatIsWrong) {
+  const Bytes whole = MakeGif(23, 19, kFour, 1, {{0, 0, 23, 19, Pattern(23 * 19, 4)}});
+  const std::size_t firstBlock = 13 + 12 + 10 + 1;  // header, table of four, descriptor, code size
+  const std::size_t kept = whole[firstBlock] / 2;
+  Bytes shortBlocks(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(firstBlock));
+  shortBlocks.push_back(static_cast<std::uint8_t>(kept));
+  shortBlocks.insert(shortBlocks.end(), whole.begin() + static_cast<std::ptrdiff_t>(firstBlock + 1),
+                     whole.begin() + static_cast<std::ptrdiff_t>(firstBlock + 1 + kept));
+  shortBlocks.insert(shortBlocks.end(), {0x00, 0x3B});
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(firstBlock + 1 + kept));
+  const struct {
+    const char* name;
+    Bytes file;
+    FailureKind kind;
+    bool shown;  // kept with the warning when warnings are allowed
+  } cases[] = {
+      {"cut in the frame's data", cut, FailureKind::kEndsEarly, true},
+      {"blocks end before the end code, trailer there", shortBlocks, FailureKind::kBadData, true},
+      {"frame of zero width", MakeGif(4, 4, kFour, 1, {{0, 0, 0, 4, {}}}), FailureKind::kNoImageIn, false},
+      {"screen and frame of zero width", MakeGif(0, 4, kFour, 1, {{0, 0, 0, 4, {}}}), FailureKind::kNoImageIn, false},
+  };
+  imaging::LoadOptions lenient;
+  lenient.failOnWarning = false;
+  for (const auto& c : cases) {
+    const auto strict = imaging::DecodeGif(c.file.data(), c.file.size());
+    ASSERT_FALSE(strict.ok()) << c.name;
+    EXPECT_EQ(strict.failure().kind, c.kind) << c.name << ": " << strict.failure().description;
+    const auto shown = imaging::DecodeGif(c.file.data(), c.file.size(), lenient);
+    ASSERT_EQ(shown.ok(), c.shown) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(shown.value().warning.kind, c.kind) << c.name;
+    }
+  }
+}
+
 // Only the first frame is decoded: a second one whose data is damaged changes nothing.
 TEST(GifFrames, LaterFramesAreNeverDecoded) {
   Bytes file = MakeGif(4, 4, kFour, 0, {{0, 0, 4, 4, Pattern(16, 4)}, {0, 0, 4, 4, Pattern(16, 4)}});

@@ -12,6 +12,7 @@
 #include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/limits.h"
 #include "imaging/picture_io.h"
+#include "platform/failure_words.h"
 #include "test_pictures.h"
 
 namespace picresize::testing {
@@ -65,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"greyscale_progressive", {.progressive = true}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Every scan is complete and only the end marker is missing: viewers show such a file in
-// full, and so must we.
+// Every scan is complete and only the end marker is missing: viewers show such a sequential
+// file in full, and so must we.
 TEST(JpegWithoutEndMarker, LoadsInFull) {
   TempDir dir;
   const Picture source = PhotoLike(160, 120, 3);
-  for (const JpegRecipe& recipe : {JpegRecipe{}, JpegRecipe{.progressive = true}, JpegRecipe{.restartRows = 1}}) {
+  for (const JpegRecipe& recipe : {JpegRecipe{}, JpegRecipe{.restartRows = 1}}) {
     const Bytes whole = MakeJpeg(source, recipe);
     ASSERT_EQ(whole[whole.size() - 2], 0xFF);
     ASSERT_EQ(whole[whole.size() - 1], 0xD9);
@@ -86,6 +87,55 @@ TEST(JpegWithoutEndMarker, LoadsInFull) {
     ASSERT_TRUE(fast.ok()) << recipe.progressive << ": " << fast.failure().description;
     EXPECT_EQ(MaxDiff(full.value(), expected.value()), 0);
     EXPECT_EQ(MaxDiff(fast.value(), LoadStretched(withEnd, 40, 30).value()), 0);
+  }
+}
+
+// A progressive file cut in its last scan, or only of its end marker, is warned of as a cut
+// file is (djpeg: "Premature end of JPEG file"): it fails by default, and shows as far as it
+// goes with the warning when warnings are kept; on the fast path too.
+TEST(JpegProgressiveCutInItsLastScan, IsWarnedAsCut) {
+  TempDir dir;
+  const Bytes whole = MakeJpeg(PhotoLike(640, 480, 3), {.progressive = true});
+  std::size_t lastScan = 0;
+  for (std::size_t i = 2; i + 1 < whole.size(); ++i) {
+    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) lastScan = i;
+  }
+  ASSERT_GT(lastScan, 0u);
+  imaging::LoadOptions keep;
+  keep.failOnWarning = false;
+  for (const std::size_t cut : {std::size_t{2}, std::size_t{3}, (whole.size() - lastScan) / 2}) {
+    const std::string path = dir.file("cut.jpg");
+    WriteAll(path, Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)));
+    for (const auto& [size, name] : {std::pair{std::pair{640, 480}, "full size"}, std::pair{std::pair{80, 60}, "scaled"}}) {
+      const auto strict = LoadStretched(path, size.first, size.second);
+      ASSERT_FALSE(strict.ok()) << name << ", " << cut << " bytes cut";
+      EXPECT_EQ(WordsOf(strict.failure().kind).code, std::string_view("truncated")) << name << ", " << cut;
+      const auto kept = LoadStretched(path, size.first, size.second, keep);
+      ASSERT_TRUE(kept.ok()) << name << ", " << cut << ": " << kept.failure().description;
+      EXPECT_EQ(WordsOf(kept.value().warning.kind).code, std::string_view("truncated")) << name << ", " << cut;
+    }
+  }
+}
+
+// A height of 0 in the frame header, given later by a DNL marker: libjpeg-turbo does not read
+// those, so the file is unsupported, not corrupt.
+TEST(JpegWithDnlMarker, IsUnsupported) {
+  TempDir dir;
+  Bytes file = MakeJpeg(PhotoLike(64, 48, 3));
+  std::size_t sof = 0;
+  for (std::size_t i = 2; i + 1 < file.size() && sof == 0; ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) sof = i;
+  }
+  ASSERT_GT(sof, 0u);
+  file[sof + 5] = 0;  // the height
+  file[sof + 6] = 0;
+  const Bytes dnl{0xFF, 0xDC, 0x00, 0x04, 0x00, 48};
+  file.insert(file.end() - 2, dnl.begin(), dnl.end());
+  const std::string path = dir.file("dnl.jpg");
+  WriteAll(path, file);
+  for (const auto& got : {LoadPicture(path), LoadStretched(path, 32, 24)}) {
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(WordsOf(got.failure().kind).code, std::string_view("unsupported")) << got.failure().description;
   }
 }
 

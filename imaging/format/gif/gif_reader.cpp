@@ -23,6 +23,9 @@ namespace {
 // Rows decoded between two looks at the stop flag.
 constexpr int kRowsPerCheck = 16;
 
+// Extension blocks (at most 256 bytes each) read between two looks at the stop flag.
+constexpr std::uint32_t kBlocksPerCheck = 4096;
+
 constexpr std::size_t kNoPatch = SIZE_MAX;
 
 // The file as giflib reads it: its bytes in memory, or, for a file cut inside its first
@@ -105,8 +108,9 @@ struct Frame {
   bool hasTransparency = false;
 };
 
-// How one decode of the frame went.
-enum class Ending { kWhole, kEndedEarly, kCut };
+// How one decode of the frame went: every pixel; its end code before the frame was full; or
+// its data ran out or went wrong.
+enum class Ending { kWhole, kEndCode, kCut };
 
 class GifDecode {
  public:
@@ -130,7 +134,10 @@ class GifDecode {
           frame_.hasTransparency = (block[1] & 1) != 0;
           frame_.transparent = frame_.hasTransparency ? block[4] : -1;
         }
+        // A file may hold nothing but extension blocks up to its size: a stop is looked for
+        // between them too.
         while (block != nullptr) {
+          if (++blocks_ % kBlocksPerCheck == 0 && StopAsked(options_)) return Failure(FailureKind::kStoppedReading);
           if (DGifGetExtensionNext(gif_.get(), &block) == GIF_ERROR) return GifFailure(gif_->Error);
         }
         continue;
@@ -170,7 +177,7 @@ class GifDecode {
       }
       Put(canvas, RowAt(i), row.data(), decoded);
       if (status == GIF_ERROR && gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return Failure(FailureKind::kPictureOutOfMemory);
-      if (status == GIF_ERROR) return gif_->Error == D_GIF_ERR_EOF_TOO_SOON ? Ending::kEndedEarly : Ending::kCut;
+      if (status == GIF_ERROR) return gif_->Error == D_GIF_ERR_EOF_TOO_SOON ? Ending::kEndCode : Ending::kCut;
     }
     return Ending::kWhole;
   }
@@ -205,8 +212,8 @@ class GifDecode {
 
   // The first `count` pixels of a stored row at canvas row `y`, clipped to the canvas.
   void Put(Picture& canvas, int y, const GifPixelType* row, int count) const {
-    if (y < 0 || y >= canvas.height) return;
     const int left = frame_.desc.Left;
+    if (y < 0 || y >= canvas.height || left >= canvas.width) return;
     const int end = std::min(count, canvas.width - left);
     std::uint8_t* out = canvas.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width) +
                                                 static_cast<std::size_t>(left)) * 3;
@@ -216,6 +223,7 @@ class GifDecode {
 
   Bytes bytes_;
   const LoadOptions& options_;
+  std::uint32_t blocks_ = 0;  // extension blocks read, for the stop
   GifFile gif_;
   Frame frame_;
 };
@@ -265,18 +273,24 @@ Result<Picture> DecodeGif(const std::uint8_t* data, std::size_t size, const Load
     }
     const int width = gif.screenWidth() > 0 ? gif.screenWidth() : d.Left + d.Width;
     const int height = gif.screenHeight() > 0 ? gif.screenHeight() : d.Top + d.Height;
-    if (width < 1 || height < 1) return Failure(FailureKind::kNoImageIn, "GIF");
+    // A first frame of no pixels shows nothing of the picture (the reference refuses it).
+    if (width < 1 || height < 1 || d.Width < 1 || d.Height < 1) return Failure(FailureKind::kNoImageIn, "GIF");
     Picture canvas = Canvas(gif, width, height);
     const Result<Ending> ending = gif.DecodeOnto(canvas, exact);
     if (!ending) return ending.failure();
-    const bool cut = ending.value() == Ending::kCut || bytes.mended;
-    // The same words whether the cut fails the load or is kept with the picture.
-    if (cut && options.failOnWarning) return Failure(FailureKind::kEndsEarly, "GIF");
-    if (!exact && ending.value() != Ending::kWhole) {
-      MendCut(bytes);
-      continue;
-    }
-    if (cut) canvas.warning = Failure(FailureKind::kEndsEarly, "GIF");
+    if (ending.value() == Ending::kWhole && !bytes.mended) return canvas;
+    if (!exact) MendCut(bytes);
+    // Whole data whose end code comes before the frame is full: the frame is what its pixels
+    // are, as the toolkit showed it. Otherwise the file ends inside the frame's data (cut),
+    // or the data is there but its blocks end first or go wrong (bad): the same words
+    // whether that fails the load or is kept with the picture.
+    const bool endedByItsCode = ending.value() == Ending::kEndCode && !bytes.mended;
+    const Failure warning = endedByItsCode ? Failure()
+                            : bytes.mended ? Failure(FailureKind::kEndsEarly, "GIF")
+                                           : Failure(FailureKind::kBadData, "GIF");
+    if (!warning.none() && options.failOnWarning) return warning;
+    if (!exact) continue;
+    canvas.warning = warning;
     return canvas;
   }
   return Failure(FailureKind::kBadData, "GIF");  // not reached: the exact decode returns

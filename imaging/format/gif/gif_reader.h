@@ -7,11 +7,13 @@
 // white when the frame has a transparent index, else the background colour (looked up as a
 // frame pixel is); pixels of the frame that the data never reaches are black, or white
 // with a transparent index. A file without any colour table shows black. Later frames are
-// never decoded. Data that ends before its end code is what its pixels are; data that is
-// cut short or damaged fails, unless LoadOptions::failOnWarning is false: the frame then
-// shows as far as it decoded, and Picture::warning says so. The header's sizes (screen and
+// never decoded; a first frame of no pixels is no picture. Data that ends with its end code
+// before the frame is full is what its pixels are. A file that ends inside the frame's data
+// ends early; data that is there but whose blocks end before its end code, or that is
+// damaged, is bad data. Either fails, unless LoadOptions::failOnWarning is false: the frame
+// then shows as far as it decoded, and Picture::warning says so. The header's sizes (screen and
 // frame) are checked against the limits before anything is allocated; a stop fails with
-// number 18, read every few rows. Any thread.
+// number 18, read every few rows and every few thousand extension blocks. Any thread.
 #pragma once
 
 #include <cstddef>

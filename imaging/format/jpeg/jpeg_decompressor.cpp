@@ -1,5 +1,7 @@
 #include "imaging/format/jpeg/jpeg_decompressor.h"
 
+#include <jerror.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <span>
@@ -58,11 +60,15 @@ boolean JpegDecompressor::FillPastEnd(j_decompress_ptr cinfo) {
   // else the memory source's end-of-file warning stands, and fails the load: the arithmetic
   // decoder reads zeros past a marker without a warning, a marker segment cut short is lost
   // data, and so are scans still to come.
+  // A progressive file is told as cut all the same (djpeg says it ends early): its last scan
+  // refines bits that are already there, so what a cut in it lost need not make the decoder
+  // ask for more, and a picture that lacks part of it would pass as whole.
   if (!self->suppliedEnd_ && !cinfo->arith_code && cinfo->unread_marker == 0 && InLastScan(cinfo)) {
     self->suppliedEnd_ = true;
     static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
     cinfo->src->next_input_byte = kEnd;
     cinfo->src->bytes_in_buffer = sizeof kEnd;
+    if (cinfo->progressive_mode) WARNMS(cinfo, JWRN_JPEG_EOF);
     return TRUE;
   }
   return self->memFill_(cinfo);

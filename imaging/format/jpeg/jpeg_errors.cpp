@@ -101,8 +101,10 @@ Failure JpegCodeFailure(int code) {
     case JERR_NO_IMAGE:
     case JERR_NO_SOI:
     case JERR_SOS_NO_SOF:
-    case JERR_EMPTY_IMAGE:
       kind = K::kJpegNoPicture;
+      break;
+    case JERR_EMPTY_IMAGE:  // a height of 0: given by a DNL marker, which libjpeg cannot read
+      kind = K::kJpegUnsupported;
       break;
     case JERR_IMAGE_TOO_BIG:
     case JERR_WIDTH_OVERFLOW:

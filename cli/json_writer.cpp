@@ -124,6 +124,14 @@ std::string SummaryJson(const SummaryRecord& summary) {
          ",\"unreadable_folders\":" + std::to_string(summary.unreadableFolders) + "}\n";
 }
 
+std::string WorkersJson(unsigned workers, unsigned asked, std::string_view code, std::string_view message) {
+  std::string out = "{\"workers\":" + std::to_string(workers) + ",\"asked\":" + std::to_string(asked) +
+                    ",\"code\":" + JsonString(code) + ",";
+  AppendText(out, "message", message);
+  out += "}\n";
+  return out;
+}
+
 std::string RefusalJson(std::string_view code, std::string_view message) {
   std::string out = "{\"refused\":true,\"code\":" + JsonString(code) + ",";
   AppendText(out, "message", message);

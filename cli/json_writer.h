@@ -84,6 +84,7 @@ std::string EntryJson(const EntryRecord& entry);
 std::string FolderJson(const FolderRecord& folder);
 std::string SummaryJson(const SummaryRecord& summary);
 std::string RefusalJson(std::string_view code, std::string_view message);
+std::string WorkersJson(unsigned workers, unsigned asked, std::string_view code, std::string_view message);
 // {"index", "source", "output", "action", "ok", "reason", "code"}: ok is false for "refuse".
 std::string PlannedJson(const PlannedRecord& entry);
 // {"summary": true, "dry_run": true, "listed", "write", "replace", "skip", "refuse"}.

@@ -19,6 +19,7 @@
 #include "cli/cli_texts.h"
 #include "cli/message_language.h"
 #include "cli/report_streams.h"
+#include "cli/worker_fit.h"
 #include "platform/picture_heap.h"
 #include "platform/posix_folder_service.h"
 #include "platform/stop_signals.h"
@@ -84,7 +85,7 @@ int Run(int argc, char* argv[], const CliTexts& texts, ReportStreams& report) {
   display.skipExisting = options.skipExisting;
   display.quiet = options.quiet;
   display.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-  display.workers = options.jobs;
+  display.workers = FitAskedWorkers(options.jobs, options.json, options.quiet, texts, report, ReadProcessShare());
   BatchRun run(std::move(std::get<PreparedBatch>(prepared)), display, texts, report,
                [](int status) { QCoreApplication::exit(status); });
   stopSignals.Watch([&run](int) { run.Stop(); });

@@ -4,6 +4,10 @@
 <context>
     <name>picresize-batch</name>
     <message>
+        <source>-j %1: %2 workers fit under this process&apos;s memory limits; running %2</source>
+        <translation>-j %1：本进程的内存限制下只容得下 %2 个工作线程，以 %2 个运行</translation>
+    </message>
+    <message>
         <source>warning: </source>
         <translation>警告：</translation>
     </message>

@@ -700,7 +700,9 @@ TEST_F(BatchProgram, ARecordThatCannotBeWrittenNeverLooksLikeSuccess) {
 
 // Under ulimit -v, 15 workers once failed most pictures with "内存不足" that fewer workers
 // did all of: the budget now leaves room for each worker's stack and malloc arena, and a
-// picture that ran short beside others is tried again alone. A sanitizer's shadow memory
+// picture that ran short beside others is tried again alone. An explicit -j beyond what
+// fits runs as many as fit, and says so in a line and a JSON object: run as asked, the
+// reserves left the budget at its floor, one picture at a time. A sanitizer's shadow memory
 // needs terabytes of address space, so there the limit cannot be set.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PICRESIZE_NO_ADDRESS_LIMIT 1
@@ -723,8 +725,18 @@ TEST_F(BatchProgram, UnderAnAddressSpaceLimitManyWorkersDoEveryPicture) {
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   const QByteArray err = process.readAllStandardError();
   EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-  const std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
-  ASSERT_EQ(lines.size(), std::size_t{kCount} + 1);
+  std::vector<QJsonObject> lines = JsonLines(process.readAllStandardOutput());
+  ASSERT_EQ(lines.size(), std::size_t{kCount} + 2);
+  const QJsonObject fit = lines.front();
+  lines.erase(lines.begin());
+  EXPECT_EQ(fit.value("asked").toInt(), 15);
+  const int workers = fit.value("workers").toInt();
+  EXPECT_GE(workers, 1);
+  EXPECT_LT(workers, 15);
+  EXPECT_EQ(fit.value("code").toString(), QStringLiteral("memory-limit"));
+  const QString told = QStringLiteral("picresize-batch：-j 15：本进程的内存限制下只容得下 %1 个工作线程，以 %1 个运行\n").arg(workers);
+  EXPECT_EQ(fit.value("message").toString() + u'\n', told.mid(QStringLiteral("picresize-batch：").size()));
+  EXPECT_TRUE(QString::fromUtf8(err).startsWith(told)) << err.toStdString();
   for (int i = 0; i < kCount; ++i) {
     EXPECT_TRUE(lines[static_cast<std::size_t>(i)].value("ok").toBool())
         << lines[static_cast<std::size_t>(i)].value("reason").toString().toStdString();

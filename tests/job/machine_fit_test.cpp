@@ -1,17 +1,21 @@
 // FitWorkers, FitMemoryBudget and FitHeapArenas over a table of machines and containers,
 // the figures worked out by hand; then the engine's defaults in a child process pinned to
-// one CPU.
+// one CPU, and in child processes that see a container's cgroup files (v1 and v2), made up
+// and mounted over the real ones in a mount namespace of their own.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "job/batch_engine.h"
 #include "job/machine_fit.h"
+#include "job/memory_budget.h"
+#include "tests/platform/fake_cgroup_mount.h"
 
 namespace picresize::job {
 namespace {
@@ -222,6 +226,73 @@ TEST(MachineFit, ABatchPinnedToOneCpuRunsOneWorker) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+struct ContainerCase {
+  const char* name;
+  std::string procCgroup;
+  std::map<std::string, std::string> files;
+  unsigned mostWorkers;  // the CPU quota
+  std::uint64_t budget;  // with the resident memory below what the cgroup uses
+  std::uint64_t ceiling;
+};
+
+class ContainerDefaultsTest : public ::testing::TestWithParam<ContainerCase> {};
+
+// What the window and picresize-batch take by default inside a container: its CPU quota
+// and its memory limit less what the cgroup uses, the margin and the returned slack.
+TEST_P(ContainerDefaultsTest, TheContainersLimitsSetTheDefaults) {
+  if (const std::string why = testing::FakeCgroupsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const ContainerCase& c = GetParam();
+  testing::TempTree tree;
+  const testing::FakeCgroups fake = testing::WriteFakeCgroups(tree, c.procCgroup, c.files);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (testing::MountFakeCgroups(fake) != 0) ::_exit(10);
+    const std::uint64_t got[4] = {BatchEngine::DefaultWorkers(), MemoryBudget::DefaultBytes(),
+                                  FitMemoryCeiling(ReadProcessShare()), FitReturnsFreedPictures(ReadProcessShare())};
+    ::_exit(::write(fds[1], got, sizeof got) == static_cast<ssize_t>(sizeof got) ? 0 : 11);
+  }
+  ::close(fds[1]);
+  std::uint64_t got[4] = {};
+  const ssize_t read = ::read(fds[0], got, sizeof got);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(read, static_cast<ssize_t>(sizeof got));
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  EXPECT_EQ(got[0], std::min<unsigned>(c.mostWorkers, static_cast<unsigned>(CPU_COUNT(&mine))));
+  EXPECT_EQ(got[1], c.budget);
+  EXPECT_EQ(got[2], c.ceiling);
+  EXPECT_EQ(got[3], 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ContainerDefaultsTest,
+    ::testing::Values(
+        // cgroup v1, 1 GiB and 2 CPUs, 500 MB in use (600 MB less 100 MB of inactive files),
+        // its own cgroup mounted at each hierarchy's root as Docker does.
+        ContainerCase{"v1_1GiB_2cpus", "12:memory:/docker/abc\n4:cpu,cpuacct:/docker/abc\n0::/\n",
+                      {{"memory/memory.limit_in_bytes", "1073741824\n"},
+                       {"memory/memory.usage_in_bytes", "600000000\n"},
+                       {"memory/memory.stat", "total_inactive_file 100000000\n"},
+                       {"cpu/cpu.cfs_quota_us", "200000\n"},
+                       {"cpu/cpu.cfs_period_us", "100000\n"}},
+                      2, kGiB - 500'000'000 - 64 * kMiB - 16 * kMiB, kGiB - 500'000'000},
+        // cgroup v2, a 4 GB job of which other shards use 3 GB.
+        ContainerCase{"v2_shared_4GB", "0::/job\n",
+                      {{"cgroup.controllers", "cpu memory\n"},
+                       {"job/memory.max", "4000000000\n"},
+                       {"job/memory.current", "3000000000\n"},
+                       {"job/cpu.max", "max 100000\n"}},
+                      UINT_MAX, 1'000'000'000 - 250'000'000 - 16 * kMiB, 1'000'000'000}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace picresize::job

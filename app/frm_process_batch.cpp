@@ -57,13 +57,20 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   // The destination's check looks at every listed picture's folder and link, and every
   // output's name is worked out before the first picture: with 100,000 entries that held the
   // window for half a second, so it runs aside.
-  const std::optional<job::SettingsRefusal> refusal = RunAside([&] {
+  const Result<std::optional<job::SettingsRefusal>> checked = RunAside([&] {
     std::optional<job::SettingsRefusal> r = job::CheckDestination(services_.folderService, dest, source, batch.paths);
     if (!r) batch.outputs = job::JobOutputPaths(batch);
     return r;
   });
   if (state_.blnStopProcess) return;  // the window was closed meanwhile
-  if (refusal) {
+  if (!checked) {
+    // The check itself failed (memory ran out naming the outputs): no batch, and the list
+    // stays as it is, to try again.
+    services_.messageBox.Show(kMsgBatchCannotStart + QString::fromStdString(checked.failure().description),
+                              kStyleInformation, job::kMsgTitle);
+    return;
+  }
+  if (const std::optional<job::SettingsRefusal>& refusal = checked.value()) {
     services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
     return;
   }

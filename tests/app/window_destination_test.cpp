@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <QTest>
 
@@ -85,6 +88,47 @@ TEST_F(WindowTest, TheDestinationCheckLeavesTheWindowRunning) {
   EXPECT_TRUE(tickedDuringTheCheck);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messageBox.shown.empty(); }, 60'000));
   EXPECT_TRUE(messageBox.shown.back().prompt.contains(QStringLiteral("本次共处理 1 张图片")));
+}
+
+// An exception in the check that runs aside (memory that runs out naming a million
+// outputs) would have ended the window from its helper thread: it is refused as a failure to
+// start, in the refusals' style, and the window goes on, ready to try again.
+TEST_F(WindowTest, AnExceptionInTheCheckAsideIsRefusedAndTheWindowGoesOn) {
+  Tree({QStringLiteral("src/"), QStringLiteral("out/")});
+  QImage image(16, 12, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
+  ChooseSource(In(QStringLiteral("src")));
+  c().txbDest->setText(In(QStringLiteral("out")));
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+    const char* prompt;
+  } rows[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, "无法开始处理图片：内存不足"},
+      {"any other", [] { throw std::length_error("vector::reserve"); }, "无法开始处理图片：内部错误：vector::reserve"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    messageBox.shown.clear();
+    const WindowSnapshot before = Snapshot();
+    folders.OnProbeWrite(row.thrower);  // on the helper thread, inside the check
+    QTest::mouseClick(c().cmdProcess, Qt::LeftButton);
+    folders.OnProbeWrite({});
+    ASSERT_EQ(messageBox.shown.size(), 1u);
+    EXPECT_EQ(messageBox.shown[0].prompt, QString::fromUtf8(row.prompt));
+    EXPECT_EQ(messageBox.shown[0].style, 64);
+    EXPECT_EQ(messageBox.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(window->BatchRunning());
+    EXPECT_TRUE(c().cmdProcess->isEnabled());
+  }
+  // And the next press runs the batch.
+  messageBox.shown.clear();
+  QTest::mouseClick(c().cmdProcess, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messageBox.shown.empty(); }, 60'000));
+  EXPECT_TRUE(messageBox.shown.back().prompt.contains(QStringLiteral("本次共处理 1 张图片")));
+  EXPECT_TRUE(QFileInfo::exists(In(QStringLiteral("out/a.jpg"))));
 }
 
 }  // namespace

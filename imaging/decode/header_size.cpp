@@ -7,6 +7,7 @@
 #include "imaging/format/bmp/bmp_header.h"
 #include "imaging/format/gif/gif_blocks.h"
 #include "imaging/format/heif/heif_boxes.h"
+#include "imaging/format/png/png_chunks.h"
 #include "imaging/format/webp/webp_chunks.h"
 #include "imaging/limits.h"
 
@@ -14,16 +15,16 @@ namespace picresize::imaging {
 
 namespace {
 
-std::int64_t Be32(const std::uint8_t* p) {
-  return std::int64_t{p[0]} << 24 | std::int64_t{p[1]} << 16 | std::int64_t{p[2]} << 8 | p[3];
-}
-
 HeaderSize PngSize(const std::uint8_t* d, std::size_t n) {
-  if (n < 29) return {};
-  HeaderSize size{Be32(d + 16), Be32(d + 20), true};
-  size.deep = d[24] == 16;
-  size.interlaced = d[28] == 1;
-  size.colourType = d[25];
+  SpanSource bytes(d, n);
+  png::PngChunks walk(bytes);
+  const std::optional<png::Ihdr> ihdr = walk.ReadIhdr();
+  // No IHDR first: libspng refuses the file, with nothing allocated.
+  if (!ihdr) return {0, 0, walk.end() != png::ChunksEnd::kCut};
+  HeaderSize size{ihdr->width, ihdr->height, true};
+  size.deep = ihdr->depth == 16;
+  size.interlaced = ihdr->interlace == 1;
+  size.colourType = ihdr->colourType;
   return size;
 }
 

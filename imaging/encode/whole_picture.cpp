@@ -14,6 +14,7 @@
 #include "imaging/format/bmp/bmp_header.h"
 #include "imaging/format/gif/gif_blocks.h"
 #include "imaging/format/jpeg/jpeg_segments.h"
+#include "imaging/format/png/png_chunks.h"
 #include "imaging/format/tiff/ifd_walker.h"
 #include "imaging/unique_fd.h"
 
@@ -92,32 +93,18 @@ std::optional<PixelSize> WholeJpeg(Bytes& b) {
   return walk.end() == jpeg::SegmentsEnd::kScan ? frame : std::nullopt;
 }
 
-bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 std::optional<PixelSize> WholePng(Bytes& b) {
-  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  static constexpr std::array<std::uint8_t, 8> kIendTail = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-  std::array<std::uint8_t, 8> head{};
-  if (!b.Read(0, head.size(), head.data()) || head != kSignature) return std::nullopt;
-  std::array<std::uint8_t, 4> type{};
-  if (b.Be32(8) != 13u || !b.Read(12, 4, type.data()) || std::memcmp(type.data(), "IHDR", 4) != 0) return std::nullopt;
-  const auto width = b.Be32(16);
-  const auto height = b.Be32(20);
-  if (!width || !height) return std::nullopt;
-  U64 at = 8;
-  for (;;) {
-    const std::optional<std::uint32_t> length = b.Be32(at);
-    if (!length || *length > 0x7FFFFFFFu || !b.Read(at + 4, 4, type.data())) return std::nullopt;
-    if (!std::all_of(type.begin(), type.end(), IsLetter)) return std::nullopt;
-    const U64 end = at + 12 + *length;
-    if (end > b.size()) return std::nullopt;
-    if (std::memcmp(type.data(), "IEND", 4) == 0) {
-      std::array<std::uint8_t, 8> tail{};
-      if (*length != 0 || end != b.size() || !b.Read(at + 4, 8, tail.data()) || tail != kIendTail) return std::nullopt;
-      return Sized(*width, *height);
-    }
-    at = end;
+  static constexpr std::array<std::uint8_t, 4> kIendCrc = {0xAE, 0x42, 0x60, 0x82};
+  png::PngChunks walk(b);
+  const std::optional<png::Ihdr> ihdr = walk.ReadIhdr();
+  if (!ihdr) return std::nullopt;
+  while (const std::optional<png::Chunk> c = walk.Next()) {
+    if (!c->Is("IEND")) continue;
+    std::array<std::uint8_t, 4> crc{};
+    if (c->length != 0 || c->end() != b.size() || !b.Read(c->crcAt(), 4, crc.data()) || crc != kIendCrc) return std::nullopt;
+    return Sized(ihdr->width, ihdr->height);
   }
+  return std::nullopt;
 }
 
 // A GIF's blocks are walked to its trailer: a cut file may end in 0x3B by chance, inside its

@@ -66,7 +66,9 @@ EarlierNames NamesFromRecord(const OutputRecord& record, const std::vector<std::
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (used[i]) continue;
     struct stat st {};
-    if (::lstat(OutputPath(destination, lines[i].output).c_str(), &st) == 0) earlier.reserved.push_back(lines[i].output);
+    if (record.MayExist(lines[i].output) && ::lstat(OutputPath(destination, lines[i].output).c_str(), &st) == 0) {
+      earlier.reserved.push_back(lines[i].output);
+    }
   }
   return earlier;
 }
@@ -74,7 +76,7 @@ EarlierNames NamesFromRecord(const OutputRecord& record, const std::vector<std::
 OutputPlan PlanOutput(const OutputRecord& record, const std::string& outputPath, std::string_view outputName,
                       const RecordLine& wanted, const PlanRules& rules) {
   struct stat st {};
-  if (::lstat(outputPath.c_str(), &st) != 0) return {OutputAction::kWrite, {}};
+  if (!record.MayExist(outputName) || ::lstat(outputPath.c_str(), &st) != 0) return {OutputAction::kWrite, {}};
   const RecordLine* line = record.LatestFor(outputName);
   const std::optional<FileStamp> stamp = StampOf(outputPath);
   if (line != nullptr && stamp && *stamp == line->outputStamp) {

@@ -1,5 +1,6 @@
 #include "job/output_record.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,12 +289,31 @@ Result<std::unique_ptr<OutputRecord>> OutputRecord::Open(const std::string& dest
   if (!bytes) return Failure(FailureKind::kRecordUnusable, path, bytes.failure().kind);
   std::vector<RecordLine> lines = ParseRecord(bytes.value());
   if (!writable) fd.reset();
-  return std::unique_ptr<OutputRecord>(new OutputRecord(path, std::move(fd), std::move(lines)));
+  std::unique_ptr<OutputRecord> record(new OutputRecord(path, std::move(fd), std::move(lines)));
+  if (DIR* dir = ::opendir(destination.c_str())) {
+    record->listed_ = true;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        // A listing cut short by an error tells nothing: every name may be there.
+        if (errno != 0) record->listed_ = false;
+        break;
+      }
+      record->present_.insert(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  return record;
 }
 
 const RecordLine* OutputRecord::LatestFor(std::string_view outputName) const {
   const auto found = byName_.find(std::string(outputName));
   return found == byName_.end() ? nullptr : &latest_[found->second];
+}
+
+bool OutputRecord::MayExist(std::string_view name) const {
+  return !listed_ || present_.count(std::string(name)) != 0;
 }
 
 Status OutputRecord::Append(const RecordLine& line) {

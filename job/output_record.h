@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/result.h"
@@ -89,6 +90,12 @@ class OutputRecord {
   // The last line for `outputName`, or null.
   const RecordLine* LatestFor(std::string_view outputName) const;
 
+  // Whether a file of `name` may be in the destination: it was in its listing when the
+  // record was opened (every name may, where it could not be listed). Saves a look-up per
+  // output, which on many cores contended with the other workers' links into the folder;
+  // a file that another program puts there after the start is not seen.
+  bool MayExist(std::string_view name) const;
+
   // Appends `line` (see above). Fails with the system's reason; in memory, always succeeds.
   Status Append(const RecordLine& line);
   // Asks the system for any write error it has not told yet (a full disk seen late, an NFS
@@ -102,6 +109,8 @@ class OutputRecord {
   UniqueFd fd_;
   std::vector<RecordLine> latest_;
   std::unordered_map<std::string, std::size_t> byName_;
+  bool listed_ = false;
+  std::unordered_set<std::string> present_;  // the destination's names at the start
   std::mutex appendMutex_;  // the lock is the open file description's, shared by the threads
 };
 

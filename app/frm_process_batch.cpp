@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frm_process.h"
+#include "app/picture_list_view.h"
 #include "app/run_aside.h"
 #include "app/window_texts.h"
 #include "job/batch_commit.h"
@@ -87,6 +88,8 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   controls_.cmdProcess->setEnabled(false);
   EnableBatchControls(false);
   controls_.Timer1->start();
+  // The list tells accessibility of its changes with the follow timer, not for each entry.
+  controls_.lstPictureList->HoldAccessibleChanges(true);
   // Busy with an arrow over this window only, for the whole batch: the window stays usable,
   // and no override cursor is left behind by a batch that a close ends.
   setCursor(Qt::BusyCursor);
@@ -95,6 +98,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
     engine_.reset();
     state_.intErrorCount = errorsBefore;
     controls_.Timer1->stop();
+    controls_.lstPictureList->HoldAccessibleChanges(false);
     unsetCursor();
     EnableBatchControls(true);
     controls_.cmdProcess->setEnabled(true);  // the list is unchanged: it can be tried again
@@ -141,15 +145,17 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
 void FrmProcess::FollowCurrentEntry() {
   const QModelIndex current = controls_.lstPictureList->currentIndex();
   if (current.isValid()) ScrollTo(*controls_.lstPictureList, current);
+  controls_.lstPictureList->FlushAccessibleChanges();
 }
 
 void FrmProcess::OnBatchFinish() {
   if (state_.blnStopProcess) return;
-  // The last entry is in view before the summary shows.
+  // The last entry is in view, and told, before the summary shows.
   if (followTimer_ && followTimer_->isActive()) {
     followTimer_->stop();
     FollowCurrentEntry();
   }
+  controls_.lstPictureList->HoldAccessibleChanges(false);
   // The work is done: the pointer says so before the summary asks for a click. Timer1 goes
   // on redrawing the status line while the box is open.
   unsetCursor();

@@ -3,11 +3,12 @@
 // them and tests them. GUI thread only.
 #pragma once
 
+#include "app/picture_list_view.h"  // a QListView; what the batch tells it
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QTimer;
 
@@ -18,7 +19,7 @@ struct FrmProcessControls {
   QPushButton* cmdSetDestFolder = nullptr;
   QLineEdit* txbDest = nullptr;
   QLineEdit* txbSource = nullptr;
-  QListView* lstPictureList = nullptr;
+  PictureListView* lstPictureList = nullptr;
   QPushButton* cmdSetSourceFolder = nullptr;
   QPushButton* cmdProcess = nullptr;
   QLineEdit* txbHeight = nullptr;

@@ -1,5 +1,6 @@
 #include "app/picture_list_view.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QStyle>
 #include <algorithm>
@@ -48,6 +49,13 @@ void PictureListView::reset() {
 
 void PictureListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                   const QList<int>& roles) {
+  if (held_ && topLeft.isValid() && topLeft.row() > 0 && bottomRight.isValid()) {
+    // Repaint only, and remember the rows for the flush.
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) update(model()->index(row, 0, rootIndex()));
+    changedFirst_ = changedFirst_ < 0 ? topLeft.row() : std::min(changedFirst_, topLeft.row());
+    changedLast_ = std::max(changedLast_, bottomRight.row());
+    return;
+  }
   if (topLeft.isValid() && topLeft.row() > 0) {
     // Repaint only: QListView's own handler would schedule a layout of every row.
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
@@ -67,6 +75,69 @@ void PictureListView::changeEvent(QEvent* event) {
     if (model()) MeasureRows(0, model()->rowCount(rootIndex()) - 1);
   }
   QListView::changeEvent(event);
+}
+
+void PictureListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (!held_) {
+    QListView::selectionChanged(selected, deselected);
+    return;
+  }
+  // What the base does besides telling accessibility: repaint what changed.
+  if (isVisible() && updatesEnabled()) {
+    viewport()->update(visualRegionForSelection(deselected) | visualRegionForSelection(selected));
+  }
+}
+
+void PictureListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (!held_) {
+    QListView::currentChanged(current, previous);
+    return;
+  }
+  // The rest of the base's work is for editing, which this list never does, and for
+  // scrolling, which the batch does itself.
+  if (previous.isValid()) update(previous);
+  if (current.isValid()) update(current);
+  currentMoved_ = true;
+}
+
+void PictureListView::HoldAccessibleChanges(bool hold) {
+  if (!hold) FlushAccessibleChanges();
+  held_ = hold;
+}
+
+void PictureListView::FlushAccessibleChanges() {
+  const int first = changedFirst_, last = changedLast_;
+  const bool moved = currentMoved_;
+  changedFirst_ = changedLast_ = -1;
+  currentMoved_ = false;
+  if (!sink_ && !QAccessible::isActive()) return;
+  if (first >= 0) {
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+    changed.setFirstRow(first);
+    changed.setLastRow(last);
+    changed.setFirstColumn(0);
+    changed.setLastColumn(0);
+    Tell(&changed);
+  }
+  const QModelIndex current = currentIndex();
+  if (!moved || !current.isValid()) return;
+  // As the list tells a selection and a focus of its own (a list's child is its row).
+  QAccessibleEvent selection(this, QAccessible::Selection);
+  selection.setChild(current.row());
+  Tell(&selection);
+  if (hasFocus()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row());
+    Tell(&focus);
+  }
+}
+
+void PictureListView::Tell(QAccessibleEvent* event) {
+  if (sink_) {
+    sink_(event);
+  } else {
+    QAccessible::updateAccessibility(event);
+  }
 }
 
 void PictureListView::MeasureRows(int first, int last) {

@@ -12,10 +12,20 @@
 // blank that a batch puts in front, so the list scrolls sideways to show any path whole
 // (an elided middle would hide just the folders that tell two pictures apart). The widest
 // entry is found without measuring every row: the rows that look longest, wide characters
-// counted twice, are measured. GUI thread only.
+// counted twice, are measured.
+//
+// A batch rewrites and selects thousands of entries a second. Each change told to
+// accessibility on its own (the entry's new text, the selection, the focus) becomes D-Bus
+// signals to a screen reader's bus, which took more time than the batch itself. While
+// changes are held, entries are repainted and selected as always but told to accessibility
+// only at FlushAccessibleChanges: once, the rows changed since the last flush and the current
+// entry, which is what a screen reader can follow. GUI thread only.
 #pragma once
 
 #include <QListView>
+#include <functional>
+
+class QAccessibleEvent;
 
 namespace picresize::app {
 
@@ -29,17 +39,33 @@ class PictureListView : public QListView {
 
   void reset() override;
 
+  // Holds (true) or lets go of (false, after a flush) the accessibility changes.
+  void HoldAccessibleChanges(bool hold);
+  // Tells accessibility what changed while held, if anything did.
+  void FlushAccessibleChanges();
+  // Where the changes are told: QAccessible::updateAccessibility when accessibility is on,
+  // by default. For tests, which run where it cannot be.
+  void SetAccessibleSink(std::function<void(QAccessibleEvent*)> sink) { sink_ = std::move(sink); }
+
  protected:
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void changeEvent(QEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   // Widens the rows to the widest of rows first..last, if that is wider.
   void MeasureRows(int first, int last);
 
+  void Tell(QAccessibleEvent* event);
+
   EntryWidthDelegate* widths_;
+  bool held_ = false;
+  int changedFirst_ = -1, changedLast_ = -1;  // rows rewritten since the last flush
+  bool currentMoved_ = false;
+  std::function<void(QAccessibleEvent*)> sink_;
 };
 
 }  // namespace picresize::app

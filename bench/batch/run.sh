@@ -14,7 +14,10 @@
 # the floor. ALT_DRIVER=PATH adds another build of the batch driver (e.g. before a change)
 # as "ours, other build", run the same way beside the rest. Prints pictures per second (median round), peak memory of the largest process
 # (/usr/bin/time -v) and each one's ratio to our batch, and checks the goals. Results also
-# go to bench/out/batch/results.txt.
+# go to bench/out/batch/results.txt. VARIANTS (default "baseline") runs each case also on the
+# same photographs made progressive ("progressive": jpegtran -progressive, libjpeg's script)
+# or with a restart marker after every MCU row ("restart": jpegtran -restart 1), made
+# losslessly and cached beside the photographs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -74,19 +77,37 @@ measure() {
   printf '  %-16s %-12s round %d: %6.2f s\n' "$set" "$name" "$round" "$(awk "BEGIN {print $t1 - $t0}")"
 }
 
+variants=${VARIANTS:-baseline}
+for variant in $variants; do
 for case in $sizes; do
   set=${case%%:*} size=${case#*:}
   W=${size%x*} H=${size#*x}
   src=$work/src-$set
   # Exactly COUNT pictures, in a folder of their own (the driver lists a folder).
   rm -rf "$src" && mkdir -p "$src"
-  for ((i = 1; i <= count; i++)); do ln "$photos/$set/$(printf %02d "$i").jpg" "$src/"; done
+  for ((i = 1; i <= count; i++)); do
+    name=$(printf %02d "$i").jpg
+    case $variant in
+      baseline) ln "$photos/$set/$name" "$src/" ;;
+      progressive | restart)
+        made=$work/photos-$variant/$set/$name
+        if [ ! -s "$made" ]; then
+          mkdir -p "$(dirname "$made")"
+          opt=-progressive && [ "$variant" = restart ] && opt="-restart 1"
+          # shellcheck disable=SC2086  # one or two words, split on purpose
+          jpegtran -copy all $opt "$photos/$set/$name" >"$made.tmp" && mv "$made.tmp" "$made"
+        fi
+        ln "$made" "$src/" ;;
+      *) echo "unknown variant $variant" >&2; exit 2 ;;
+    esac
+  done
   files=$(printf '%q ' "$src"/*.jpg)
   list0="printf '%s\\0' $files"
   cat "$src"/*.jpg >/dev/null  # into the page cache, for everyone alike
   denom=$("$floor" 1 "$W" "$H" "$src/01.jpg" | sed -E 's/.*scale=1\/([0-9]+).*/\1/')
-  echo "$set to ${W}x${H}: $count pictures, our DCT scale 1/$denom, $cores cores"
+  echo "$set ($variant) to ${W}x${H}: $count pictures, our DCT scale 1/$denom, $cores cores"
   c="$set:${W}x${H}"
+  [ "$variant" = baseline ] || c="$set/$variant:${W}x${H}"
   for ((round = 1; round <= rounds; round++)); do
     if [ "$one" = 1 ]; then
       measure "$c" ours_1 "'$driver' '$src' '$out' $W $H 1"
@@ -102,6 +123,7 @@ for case in $sizes; do
     measure "$c" floor2opt_all "'$floor' --encode --optimize $cores $W $H $files"
     measure "$c" floor_all "'$floor' $cores $W $H $files"
   done
+done
 done
 rm -rf "$out"
 

@@ -5,6 +5,7 @@
 # picresize-batch), and the window's longest event-loop gap (goal: under 50 ms).
 #   bench/window/run.sh [COUNT]          # 20000 by default
 #   JOBS=8 ROUNDS=5 BUILD_DIR=build/mine bench/window/run.sh 100000
+#   bench/window/with-accessibility.sh bench/window/run.sh   # under an AT-SPI session (xcb on Xvfb)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-20000}
@@ -38,7 +39,7 @@ for r in $(seq "$rounds"); do
   "$build/cli/picresize-batch" -q -j "$jobs" -W 16 -H 12 "$set_dir" "$dest/cli"
   cli=$(echo "$(date +%s.%N) - $start" | bc)
   rm -rf "$dest/win" && mkdir "$dest/win"
-  line=$(QT_QPA_PLATFORM=offscreen "$build/bench/window/window_driver" "$set_dir" "$dest/win" 16 12 "$jobs")
+  line=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/window/window_driver" "$set_dir" "$dest/win" 16 12 "$jobs")
   win=$(sed -nE 's/.*batch_s=([0-9.]+).*/\1/p' <<<"$line")
   gap=$(sed -nE 's/.*longest_gap_ms=([0-9.]+).*/\1/p' <<<"$line")
   [ "$(ls "$dest/win" | wc -l)" = "$(ls "$dest/cli" | wc -l)" ] || { echo "the two runs wrote different files" >&2; exit 1; }

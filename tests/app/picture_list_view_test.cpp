@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
 
 #include "qt_application.h"
+
+#include <vector>
 
 namespace picresize::testing {
 namespace {
@@ -68,6 +71,71 @@ TEST(PictureListViewTest, RewritingAndSelectingEntriesDoesNotRelayTheWholeList) 
   view.setCurrentIndex(model.index(0));
   QCoreApplication::processEvents();
   EXPECT_GE(model.lookups, CountingModel::kRows);
+}
+
+// While a batch holds them, the entries it rewrites and selects are not told to
+// accessibility one by one (each would be D-Bus signals to a screen reader's bus): a flush
+// tells once the rows changed since the last one and the current entry, and the selection
+// itself is as it would be.
+TEST(PictureListViewTest, HeldChangesAreToldOnceAFlushWithTheCurrentEntry) {
+  Application();
+  CountingModel model;
+  app::PictureListView view;
+  view.setModel(&model);
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  struct Told {
+    QAccessible::Event type;
+    int child, first, last;
+  };
+  std::vector<Told> told;
+  view.SetAccessibleSink([&](QAccessibleEvent* e) {
+    Told t{e->type(), e->child(), -1, -1};
+    if (e->type() == QAccessible::TableModelChanged) {
+      const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(e);
+      t.first = change->firstRow();
+      t.last = change->lastRow();
+    }
+    told.push_back(t);
+  });
+
+  view.HoldAccessibleChanges(true);
+  for (int row = 10; row <= 2000; ++row) {
+    model.Mark(row);
+    view.selectionModel()->setCurrentIndex(model.index(row), QItemSelectionModel::ClearAndSelect);
+    if (row % 100 == 0) QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(view.currentIndex().row(), 2000);
+  ASSERT_EQ(view.selectionModel()->selectedIndexes().size(), 1);
+  EXPECT_EQ(view.selectionModel()->selectedIndexes().front().row(), 2000);
+
+  // One flush: the rows, the current entry as selected, and focused when the list has focus.
+  const auto flushed = [&](int first, int last) {
+    SCOPED_TRACE(last);
+    ASSERT_EQ(told.size(), view.hasFocus() ? 3u : 2u);
+    EXPECT_EQ(told[0].type, QAccessible::TableModelChanged);
+    EXPECT_EQ(told[0].first, first);
+    EXPECT_EQ(told[0].last, last);
+    EXPECT_EQ(told[1].type, QAccessible::Selection);
+    EXPECT_EQ(told[1].child, last);
+    if (told.size() == 3) {
+      EXPECT_EQ(told[2].type, QAccessible::Focus);
+      EXPECT_EQ(told[2].child, last);
+    }
+    told.clear();
+  };
+  view.FlushAccessibleChanges();
+  flushed(10, 2000);
+  view.FlushAccessibleChanges();  // nothing changed since
+  EXPECT_TRUE(told.empty());
+
+  // Letting go tells what is still held.
+  model.Mark(2001);
+  view.selectionModel()->setCurrentIndex(model.index(2001), QItemSelectionModel::ClearAndSelect);
+  view.HoldAccessibleChanges(false);
+  flushed(2001, 2001);
 }
 
 // A long entry anywhere in the list can be scrolled into view whole, also once a batch has

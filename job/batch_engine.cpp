@@ -98,7 +98,8 @@ Status BatchEngine::Start() {
   // Under a cgroup memory limit what the heaps keep is resident and counted against it;
   // under an address-space limit the workers' heaps must leave the budget its room.
   const ProcessShare share = ReadProcessShare();
-  if (FitReturnsFreedPictures(share)) ReturnFreedPictures();
+  // For the workers that the budget was fitted to, even when the list has fewer entries.
+  if (FitReturnsFreedPictures(share, workers_)) ReturnFreedPictures();
   if (const unsigned arenas = FitHeapArenas(share, static_cast<unsigned>(threads), memory_.LimitBytes()); arenas != 0) {
     CapHeapArenas(arenas);
   }

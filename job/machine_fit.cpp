@@ -58,15 +58,19 @@ unsigned FitWorkers(const ProcessShare& share) {
   return std::max(std::min(workers, FitWorkerLimit(share)), 1U);
 }
 
-bool FitReturnsFreedPictures(const ProcessShare& share) {
+bool FitReturnsFreedPictures(const ProcessShare& share, unsigned workers) {
   const std::optional<std::uint64_t> room = CgroupRoom(share);
-  return room && *room < UnlimitedBudget(share) + kSlackBytes;
+  if (!room) return false;
+  const std::uint64_t keeping = CgroupMarginBytes(*share.cgroup.memoryBytes) + kSlackBytes +
+                                std::uint64_t{std::max(workers, 1U)} * kMinShareBytes;
+  return *room < keeping;
 }
 
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers) {
   std::uint64_t budget = UnlimitedBudget(share);
-  if (FitReturnsFreedPictures(share)) {
-    budget = std::min(budget, Less(*CgroupRoom(share), CgroupMarginBytes(*share.cgroup.memoryBytes) + kReturnedSlackBytes));
+  if (const std::optional<std::uint64_t> room = CgroupRoom(share)) {
+    const std::uint64_t slack = FitReturnsFreedPictures(share, workers) ? kReturnedSlackBytes : kSlackBytes;
+    budget = std::min(budget, Less(*room, CgroupMarginBytes(*share.cgroup.memoryBytes) + slack));
   }
   if (const std::optional<std::uint64_t> room = AddressRoom(share)) {
     const std::uint64_t reserves = std::uint64_t{std::max(workers, 1U)} * WorkerReserveBytes(share);
@@ -81,7 +85,7 @@ unsigned FitHeapArenas(const ProcessShare& share, unsigned workers, std::uint64_
     const std::uint64_t stacks = std::uint64_t{workers} * (WorkerReserveBytes(share) - kArenaBytes);
     heaps = Less(*room, stacks + budgetBytes) / kArenaBytes;
   }
-  if (FitReturnsFreedPictures(share)) heaps = std::min(heaps, std::max<std::uint64_t>(budgetBytes / kMinShareBytes, 1));
+  if (FitReturnsFreedPictures(share, workers)) heaps = std::min(heaps, std::max<std::uint64_t>(budgetBytes / kMinShareBytes, 1));
   if (heaps == UINT_MAX) return 0;
   return 1 + static_cast<unsigned>(std::min<std::uint64_t>(heaps, workers));
 }

@@ -8,14 +8,16 @@
 //
 // Budget: 2 GiB, or half the physical memory when less; under RLIMIT_AS, no more than the
 // limit less the address space in use at the start, less one reserve per worker and
-// kSlackBytes. Under a cgroup memory limit, the room is the limit less what the cgroup uses
-// at the start (the process itself and any other process in it). Where that room holds the
-// budget and kSlackBytes, the allocator keeps freed pictures for the next (picture_heap.h)
-// and nothing changes. Where it does not, the allocator gives every freed picture back at
-// once (FitReturnsFreedPictures), which leaves only kReturnedSlackBytes beside the
-// reservations, and the budget is the room less that and the margin (CgroupMarginBytes):
-// the resident memory then stays under the limit less the margin. Never below kFloorBytes:
-// a picture larger than the budget still runs, alone.
+// kSlackBytes. Under a cgroup memory limit, which counts resident memory, no more than the
+// room (the limit less what the cgroup uses at the start: the process itself and any other
+// process in it) less a margin (CgroupMarginBytes) and what the process holds beside the
+// reservations: kSlackBytes while the allocator keeps freed pictures for the next
+// (picture_heap.h). Where the room cannot hold that and kMinShareBytes a worker, the
+// allocator gives every freed picture back at once instead (FitReturnsFreedPictures), which
+// leaves only kReturnedSlackBytes beside the reservations: 15 workers each keeping its last
+// picture had held 150 MB under a limit of 120 MiB and made the budget one picture at a
+// time. Either way the resident memory stays under the limit less the margin. Never below
+// kFloorBytes: a picture larger than the budget still runs, alone.
 //
 // A worker's reserve is what a thread takes of the address space beside the pictures it
 // reserves from the budget: its stack (the thread default, RLIMIT_STACK's soft value,
@@ -67,9 +69,11 @@ unsigned FitWorkerLimit(const ProcessShare& share);
 // The default number of workers, at least 1.
 unsigned FitWorkers(const ProcessShare& share);
 
-// Whether the allocator must give freed pictures back to the system at once, because a
-// cgroup memory limit leaves less room than the budget and kSlackBytes (see above).
-bool FitReturnsFreedPictures(const ProcessShare& share);
+// Whether the allocator must give freed pictures back to the system at once for `workers`
+// workers: a cgroup memory limit leaves less room than its margin, kSlackBytes and
+// kMinShareBytes a worker (see above). Keeping them is faster where it fits: giving each
+// back costs its page faults again, 20 % of the batch's speed on 15 workers.
+bool FitReturnsFreedPictures(const ProcessShare& share, unsigned workers);
 
 // The default memory budget for `workers` workers, in bytes.
 std::uint64_t FitMemoryBudget(const ProcessShare& share, unsigned workers);

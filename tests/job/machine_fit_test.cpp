@@ -82,27 +82,34 @@ INSTANTIATE_TEST_SUITE_P(
                   s.cgroup.cpus = 8;
                 }),
                 0, 2, 2 * kGiB},
-        // memory.max 1 GiB: freed pictures are given back, so the budget is the limit less
-        // the 30 MB resident, the margin (a sixteenth: 64 MiB) and the returned slack.
+        // memory.max 1 GiB: the room holds the margin (a sixteenth: 64 MiB), the slack and
+        // 32 MiB a worker, so freed pictures are kept; the budget is the limit less the
+        // 30 MB resident, the margin and the slack.
         FitCase{"cgroup_memory", With([](ProcessShare& s) { s.cgroup.memoryBytes = kGiB; }), 0, 15,
-                kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
+                kGiB - 30'000'000 - 64 * kMiB - 150'000'000},
         // What the cgroup uses already counts, not only the process: a 4 GB job cgroup with
         // 3 GB in use by other shards leaves 1 GB, less the margin of 250 MB and the slack.
         FitCase{"cgroup_shared", With([](ProcessShare& s) {
                   s.cgroup.memoryBytes = 4'000'000'000;
                   s.cgroup.memoryUsedBytes = 3'000'000'000;
                 }),
-                0, 15, 1'000'000'000 - 250'000'000 - 16 * kMiB},
+                0, 15, 1'000'000'000 - 250'000'000 - 150'000'000},
         // A usage below the process's own resident memory (another reading moment): the
         // resident memory counts.
         FitCase{"cgroup_usage_below_resident", With([](ProcessShare& s) {
                   s.cgroup.memoryBytes = kGiB;
                   s.cgroup.memoryUsedBytes = 1'000'000;
                 }),
-                0, 15, kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
-        // 120 MiB: the margin's least, 16 MiB.
+                0, 15, kGiB - 30'000'000 - 64 * kMiB - 150'000'000},
+        // 120 MiB: too little room to keep freed pictures; the margin's least, 16 MiB, and
+        // the returned slack.
         FitCase{"cgroup_memory_120mib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 120 * kMiB; }), 0, 15,
                 120 * kMiB - 30'000'000 - 32 * kMiB},
+        // 512 MiB is room enough to keep them for 2 workers, not for 15.
+        FitCase{"cgroup_memory_512mib_2_workers", With([](ProcessShare& s) { s.cgroup.memoryBytes = 512 * kMiB; }), 2,
+                15, 512 * kMiB - 30'000'000 - 32 * kMiB - 150'000'000},
+        FitCase{"cgroup_memory_512mib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 512 * kMiB; }), 0, 15,
+                512 * kMiB - 30'000'000 - 32 * kMiB - 16 * kMiB},
         FitCase{"cgroup_memory_above_the_default", With([](ProcessShare& s) { s.cgroup.memoryBytes = 8 * kGiB; }), 0, 15,
                 2 * kGiB},
         FitCase{"cgroup_memory_tiny", With([](ProcessShare& s) { s.cgroup.memoryBytes = 60'000'000; }), 0, 15,
@@ -133,22 +140,23 @@ TEST(MachineFit, OnlyACgroupLimitSetsACeilingForOnePicture) {
   EXPECT_EQ(FitMemoryCeiling(s), 0u);
 }
 
-// Freed pictures go back to the system only where a cgroup limit leaves less room than the
-// budget and its slack (2 GiB + 150 MB on this machine): elsewhere keeping them is faster.
+// Freed pictures go back to the system only where a cgroup limit leaves less room than
+// the margin, the slack and 32 MiB a worker: elsewhere keeping them is faster.
 TEST(MachineFit, FreedPicturesAreGivenBackOnlyUnderACgroupLimitThatBinds) {
   ProcessShare s = Machine();
-  EXPECT_FALSE(FitReturnsFreedPictures(s));
+  EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
   UlimitV(s);  // address space is not resident memory
-  EXPECT_FALSE(FitReturnsFreedPictures(s));
+  EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
   s = Machine();
-  const std::uint64_t needed = 2 * kGiB + kSlackBytes + 30'000'000;
-  s.cgroup.memoryBytes = needed;
-  EXPECT_FALSE(FitReturnsFreedPictures(s));
-  s.cgroup.memoryBytes = needed - 1;
-  EXPECT_TRUE(FitReturnsFreedPictures(s));
-  s.cgroup.memoryBytes = 8 * kGiB;
-  s.cgroup.memoryUsedBytes = 6 * kGiB;  // others take what the limit would leave
-  EXPECT_TRUE(FitReturnsFreedPictures(s));
+  // 1 GiB: 64 MiB of margin, 150 MB of slack, 15 x 32 MiB, and the 30 MB resident.
+  s.cgroup.memoryBytes = kGiB;
+  const std::uint64_t room = kGiB - 30'000'000;
+  EXPECT_EQ(room >= 64 * kMiB + kSlackBytes + 15 * kMinShareBytes, !FitReturnsFreedPictures(s, 15));
+  s.cgroup.memoryUsedBytes = kGiB - (64 * kMiB + kSlackBytes + 15 * kMinShareBytes);
+  EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
+  ++*s.cgroup.memoryUsedBytes;
+  EXPECT_TRUE(FitReturnsFreedPictures(s, 15));
+  EXPECT_FALSE(FitReturnsFreedPictures(s, 14));  // one worker fewer needs 32 MiB less
 }
 
 // An explicit -j is held to what the limits leave room for: under ulimit -v 600000 two
@@ -192,10 +200,14 @@ TEST(MachineFit, UnderACgroupLimitTheArenasFollowTheBudget) {
   EXPECT_EQ(FitHeapArenas(s, 15, 70 * kMiB), 3u);
   EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);  // the floor: one picture at a time
   EXPECT_EQ(FitHeapArenas(s, 1, 70 * kMiB), 2u);
-  s.cgroup.memoryBytes = kGiB;
+  s.cgroup.memoryBytes = 512 * kMiB;
+  EXPECT_EQ(FitHeapArenas(s, 15, 450 * kMiB), 15u);
   EXPECT_EQ(FitHeapArenas(s, 15, 900 * kMiB), 16u);
   UlimitV(s);  // both limits: the tighter
   EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);
+  s = Machine();
+  s.cgroup.memoryBytes = kGiB;  // room to keep freed pictures: glibc's own count
+  EXPECT_EQ(FitHeapArenas(s, 15, 700 * kMiB), 0u);
 }
 
 TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {
@@ -234,6 +246,7 @@ struct ContainerCase {
   unsigned mostWorkers;  // the CPU quota
   std::uint64_t budget;  // with the resident memory below what the cgroup uses
   std::uint64_t ceiling;
+  bool returnsFreed;
 };
 
 class ContainerDefaultsTest : public ::testing::TestWithParam<ContainerCase> {};
@@ -252,7 +265,8 @@ TEST_P(ContainerDefaultsTest, TheContainersLimitsSetTheDefaults) {
     ::close(fds[0]);
     if (testing::MountFakeCgroups(fake) != 0) ::_exit(10);
     const std::uint64_t got[4] = {BatchEngine::DefaultWorkers(), MemoryBudget::DefaultBytes(),
-                                  FitMemoryCeiling(ReadProcessShare()), FitReturnsFreedPictures(ReadProcessShare())};
+                                  FitMemoryCeiling(ReadProcessShare()),
+                                  FitReturnsFreedPictures(ReadProcessShare(), BatchEngine::DefaultWorkers())};
     ::_exit(::write(fds[1], got, sizeof got) == static_cast<ssize_t>(sizeof got) ? 0 : 11);
   }
   ::close(fds[1]);
@@ -270,7 +284,7 @@ TEST_P(ContainerDefaultsTest, TheContainersLimitsSetTheDefaults) {
   EXPECT_EQ(got[0], std::min<unsigned>(c.mostWorkers, static_cast<unsigned>(CPU_COUNT(&mine))));
   EXPECT_EQ(got[1], c.budget);
   EXPECT_EQ(got[2], c.ceiling);
-  EXPECT_EQ(got[3], 1u);
+  EXPECT_EQ(got[3], c.returnsFreed ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,14 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {"memory/memory.stat", "total_inactive_file 100000000\n"},
                        {"cpu/cpu.cfs_quota_us", "200000\n"},
                        {"cpu/cpu.cfs_period_us", "100000\n"}},
-                      2, kGiB - 500'000'000 - 64 * kMiB - 16 * kMiB, kGiB - 500'000'000},
-        // cgroup v2, a 4 GB job of which other shards use 3 GB.
+                      2, kGiB - 500'000'000 - 64 * kMiB - kSlackBytes, kGiB - 500'000'000, false},
+        // cgroup v2, a 4 GB job of which other shards use 3.7 GB: 300 MB of room, too
+        // little to keep freed pictures; less the margin of 250 MB and the returned slack.
         ContainerCase{"v2_shared_4GB", "0::/job\n",
                       {{"cgroup.controllers", "cpu memory\n"},
                        {"job/memory.max", "4000000000\n"},
-                       {"job/memory.current", "3000000000\n"},
+                       {"job/memory.current", "3700000000\n"},
                        {"job/cpu.max", "max 100000\n"}},
-                      UINT_MAX, 1'000'000'000 - 250'000'000 - 16 * kMiB, 1'000'000'000}),
+                      UINT_MAX, 300'000'000 - 250'000'000 - 16 * kMiB, 300'000'000, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

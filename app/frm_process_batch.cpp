@@ -16,11 +16,11 @@
 #include "app/frm_process.h"
 #include "app/picture_list_view.h"
 #include "app/run_aside.h"
+#include "app/window_messages.h"
 #include "app/window_texts.h"
 #include "job/batch_commit.h"
 #include "job/batch_engine.h"
 #include "job/destination_check.h"
-#include "job/messages.h"
 
 namespace picresize::app {
 namespace {
@@ -68,11 +68,11 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
     // The check itself failed (memory ran out naming the outputs): no batch, and the list
     // stays as it is, to try again.
     services_.messageBox.Show(kMsgBatchCannotStart + QString::fromStdString(checked.failure().description),
-                              kStyleInformation, job::kMsgTitle);
+                              kStyleInformation, kMsgTitle);
     return;
   }
   if (const std::optional<job::SettingsRefusal>& refusal = checked.value()) {
-    services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
+    services_.messageBox.Show(WindowPrompt(*refusal), refusal->style, WindowTitle(*refusal));
     return;
   }
 
@@ -104,7 +104,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
     controls_.cmdProcess->setEnabled(true);  // the list is unchanged: it can be tried again
     services_.messageBox.Show(
         kMsgBatchCannotStart + QString::fromStdString(started.failure().description),
-        kStyleInformation, job::kMsgTitle);
+        kStyleInformation, kMsgTitle);
   }
 }
 
@@ -159,7 +159,7 @@ void FrmProcess::OnBatchFinish() {
   // The work is done: the pointer says so before the summary asks for a click. Timer1 goes
   // on redrawing the status line while the box is open.
   unsetCursor();
-  services_.messageBox.Show(job::BatchSummaryPrompt(state_), kStyleInformation, job::kMsgTitle);
+  services_.messageBox.Show(job::BatchSummaryPrompt(state_), kStyleInformation, kMsgTitle);
   if (state_.blnStopProcess) return;  // closed while the box was open: leave it be
   EnableBatchControls(true);
   controls_.Timer1->stop();

@@ -12,9 +12,9 @@
 
 #include "app/check_value.h"
 #include "app/frm_process.h"
+#include "app/window_messages.h"
 #include "app/window_texts.h"
 #include "job/discovery.h"
-#include "job/messages.h"
 #include "job/status_text.h"
 
 namespace picresize::app {
@@ -47,8 +47,8 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
   Result<job::DiscoveredPictures> found = job::DetectPictureFiles(
       services_.folderService, QFile::encodeName(fld).toStdString(), includeSubFolders);
   if (!found) {
-    services_.messageBox.Show(job::CannotOpenFolderMessage(fld), kStyleInformation,
-                              job::kMsgTitle);
+    services_.messageBox.Show(CannotOpenFolderMessage(fld), kStyleInformation,
+                              kMsgTitle);
     // The list and the start button stay those of the folder the list came from, so the
     // source box names that folder again: a batch started now processes what it shows.
     controls_.txbSource->setText(pictureList_.list().folder());
@@ -64,9 +64,9 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
   const std::vector<job::UnreadableFolder>& unreadable = found.value().unreadableFolders;
   if (!unreadable.empty()) {
     services_.messageBox.Show(
-        job::CannotReadFoldersMessage(QFile::decodeName(QByteArray::fromStdString(unreadable.front().path)),
+        CannotReadFoldersMessage(QFile::decodeName(QByteArray::fromStdString(unreadable.front().path)),
                                       unreadable.size() - 1),
-        kStyleInformation, job::kMsgTitle);
+        kStyleInformation, kMsgTitle);
   }
 }
 
@@ -82,7 +82,7 @@ void FrmProcess::cmdProcess_Click() {
   const job::SettingsCheck check =
       job::CheckSettings(texts, static_cast<std::int64_t>(pictureList_.list().size()), ".jpg");
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    services_.messageBox.Show(refusal->prompt, refusal->style, refusal->title);
+    services_.messageBox.Show(WindowPrompt(*refusal), refusal->style, WindowTitle(*refusal));
     return;
   }
   StartBatch(std::get<job::BatchSettings>(check));

@@ -8,7 +8,6 @@
 #include "imaging/limits.h"
 #include "job/destination_check.h"
 #include "job/discovery.h"
-#include "job/messages.h"
 #include "job/output_names.h"
 #include "job/output_plan.h"
 #include "job/output_record.h"
@@ -25,21 +24,18 @@ job::SettingsTexts TextsOf(const CliOptions& options) {
 
 }  // namespace
 
-Refusal RefusalOf(const QString& message, Language language) {
-  const std::string chinese = message.toStdString();
-  const std::optional<FailureKind> kind = KindOfMessage(chinese);
-  return {kind ? WordsOf(*kind).code : WordsOf(FailureKind::kInternal).code,
-          QString::fromStdString(MessageIn(chinese, language))};
+Refusal RefusalOf(const Failure& reason, Language language) {
+  return {reason.code(), QString::fromStdString(reason.Text(language))};
 }
 
 namespace {
 
 // The settings check's refusal; a refused side says, after the window's message, what the
 // save type can take, since the window's message alone names no number.
-Refusal SettingsRefusalOf(const QString& prompt, const std::string& saveType, const CliTexts& texts) {
-  Refusal refusal = RefusalOf(prompt, texts.language());
-  const bool width = prompt == job::kMsgEnterWidth;
-  if (width || prompt == job::kMsgEnterHeight) {
+Refusal SettingsRefusalOf(const Failure& reason, const std::string& saveType, const CliTexts& texts) {
+  Refusal refusal = RefusalOf(reason, texts.language());
+  const bool width = reason.kind == FailureKind::kEnterWidth;
+  if (width || reason.kind == FailureKind::kEnterHeight) {
     refusal.message += (width ? texts(QT_TRANSLATE_NOOP("picresize-batch", " (%1 takes a width of 1 to %2 pixels)"))
                               : texts(QT_TRANSLATE_NOOP("picresize-batch", " (%1 takes a height of 1 to %2 pixels)")))
                            .arg(QString::fromStdString(saveType))
@@ -58,7 +54,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   // size is told at once, not after the walk of a large tree.
   job::SettingsCheck check = job::CheckSettings(texts, 1, options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    return SettingsRefusalOf(refusal->prompt, options.save.picType, words);
+    return SettingsRefusalOf(refusal->reason, options.save.picType, words);
   }
 
   std::vector<std::string> paths;
@@ -69,20 +65,20 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   } else {
     Result<job::DiscoveredPictures> found =
         job::DetectPictureFiles(folders, options.source, options.recursive);
-    if (!found) return RefusalOf(job::CannotOpenFolderMessage(ArgumentText(options.source)), language);
+    if (!found) return RefusalOf(Failure(FailureKind::kCannotOpenFolder, ArgumentText(options.source).toStdString()), language);
     paths = std::move(found.value().pictures);
     unreadableFolders = std::move(found.value().unreadableFolders);
   }
 
   check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);
   if (const auto* refusal = std::get_if<job::SettingsRefusal>(&check)) {
-    return RefusalOf(options.listFile && refusal->prompt == job::kMsgNoPictures ? kMsgListEmpty : refusal->prompt,
-                     language);
+    const bool emptyList = options.listFile && refusal->reason.kind == FailureKind::kNoPictures;
+    return RefusalOf(emptyList ? Failure(FailureKind::kListEmpty) : refusal->reason, language);
   }
   const auto settings = std::get<job::BatchSettings>(check);
 
   if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths)) {
-    return RefusalOf(refusal->prompt, language);
+    return RefusalOf(refusal->reason, language);
   }
 
   PreparedBatch prepared;

@@ -15,7 +15,6 @@
 #include "cli/cli_options.h"
 #include "job/batch_engine.h"
 #include "job/discovery.h"
-#include "job/messages.h"
 #include "platform/folder_service.h"
 
 namespace picresize::cli {
@@ -30,17 +29,14 @@ struct PreparedBatch {
   std::size_t unreadableFolders = 0;
 };
 
-inline const QString kMsgListEmpty = job::TableText(FailureKind::kListEmpty);
-
 // The one message to show, and its stable code for --json.
 struct Refusal {
   std::string_view code;
   QString message;
 };
 
-// The refusal of a message that the window's checks made, in Chinese, from the table of
-// failure words: its code, and its words in `language`.
-Refusal RefusalOf(const QString& message, Language language);
+// A refusal of the checks that the window shares: its code, and its words in `language`.
+Refusal RefusalOf(const Failure& reason, Language language);
 
 using Preparation = std::variant<PreparedBatch, Refusal>;
 

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
 
   const SourceMetadata found = ScanJpegMetadata(bytes);
-  std::string warning;
+  std::vector<picresize::FailureNote> notKept;
   for (const bool location : {true, false}) {
-    for (const MetadataSegment& s : OutputMetadata(found, {17, 5, location}, warning)) {
+    for (const MetadataSegment& s : OutputMetadata(found, {17, 5, location}, notKept)) {
       if (s.payload.size() > 0xFFFF - 2) __builtin_trap();
     }
   }

@@ -291,7 +291,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     outOfMemory = imaging::RanOutOfMemory(pict.failure());
     return Outcome::kFailed;
   }
-  std::string notKept;
+  std::vector<FailureNote> notKept;
   AttachSourceMetadata(job_.paths[index], job_.metadata, pict.value(), notKept);
   const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
@@ -302,8 +302,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   }
   if (job_.metadata != MetadataKeeping::kNone) {
     if (const Status dated = CopyModificationTime(job_.paths[index], outputs_[index]); !dated) {
-      notKept += (notKept.empty() ? "" : "；") +
-                 FailureText(FailureKind::kModificationTimeNotKept, Language::kChinese, dated.failure().description);
+      notKept.push_back(NoteWithReason(FailureKind::kModificationTimeNotKept, dated.failure()));
     }
   }
   if (job_.record) {
@@ -321,7 +320,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     }
   }
   reason = pict.value().warning;
-  reason.AddNote(notKept);
+  reason.AddNotes(notKept);
   result.size = {pict.value().width, pict.value().height};
   return Outcome::kOk;
 }

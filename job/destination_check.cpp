@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include "job/messages.h"
 #include "platform/folder_of.h"
 #include "platform/message_box.h"
 
@@ -31,9 +30,9 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
   // The path as the window's text shows it: the text boxes encode with the same codec.
   const QString shown = QFile::decodeName(QByteArray::fromStdString(destination));
   const Result<FolderId> dest = folders.Identify(destination);
-  if (!dest) return SettingsRefusal{CannotOpenFolderMessage(shown), kStyleInformation, kMsgTitle};
+  if (!dest) return SettingsRefusal{Failure(FailureKind::kCannotOpenFolder, shown.toStdString()), kStyleInformation};
 
-  const SettingsRefusal refusal{kMsgDestinationHoldsPictures, kStyleInformation, kMsgTitle};
+  const SettingsRefusal refusal{Failure(FailureKind::kDestinationHoldsPictures), kStyleInformation};
   if (!source.empty()) {
     const Result<FolderId> src = folders.Identify(source);
     if (src && src.value() == dest.value()) return refusal;
@@ -53,7 +52,7 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
     }
   }
   if (!folders.ProbeWrite(destination)) {
-    return SettingsRefusal{CannotWriteFolderMessage(shown), kStyleInformation, kMsgTitle};
+    return SettingsRefusal{Failure(FailureKind::kCannotWriteFolder, shown.toStdString()), kStyleInformation};
   }
   return std::nullopt;
 }

@@ -10,28 +10,16 @@
 #include "platform/open_path.h"
 
 namespace picresize::job {
-namespace {
-
-void Add(std::string& warning, const std::string& what) {
-  if (what.empty()) return;
-  if (!warning.empty()) warning += "；";
-  warning += what;
-}
-
-}  // namespace
-
 void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
-                          std::string& warning) {
+                          std::vector<FailureNote>& notKept) {
   if (keeping == MetadataKeeping::kNone) return;
   Result<imaging::SourceMetadata> found = imaging::ReadJpegMetadata(source);
   if (!found) {
-    Add(warning, FailureText(FailureKind::kMetadataUnread, Language::kChinese, found.failure().description));
+    notKept.push_back(NoteWithReason(FailureKind::kMetadataUnread, found.failure()));
     return;
   }
-  std::string notKept;
   pict.metadata = imaging::OutputMetadata(
       found.value(), {pict.width, pict.height, keeping == MetadataKeeping::kAll}, notKept);
-  Add(warning, notKept);
 }
 
 Status CopyModificationTime(const std::string& source, const std::string& output) {

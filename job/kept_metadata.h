@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "imaging/picture.h"
 #include "platform/result.h"
@@ -13,9 +14,9 @@ namespace picresize::job {
 enum class MetadataKeeping { kNone, kAll, kNoLocation };
 
 // Gives `pict` the metadata of the JPEG at `source`, made to fit it. What could not be kept
-// is added to `warning` (joined with "；"), in the window's language.
+// is added to `notKept`.
 void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
-                          std::string& warning);
+                          std::vector<FailureNote>& notKept);
 
 // Gives `output` the modification time of `source`.
 Status CopyModificationTime(const std::string& source, const std::string& output);

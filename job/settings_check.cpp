@@ -4,14 +4,13 @@
 
 #include "imaging/limits.h"
 #include "imaging/round_half_even.h"
-#include "job/messages.h"
 #include "job/numeric_reading.h"
 #include "platform/message_box.h"
 
 namespace picresize::job {
 namespace {
 
-// Larger canvases would take gigabytes for one picture (kMsgTooManyPixels names it).
+// Larger canvases would take gigabytes for one picture (kTooManyPixels names it).
 constexpr double kMaxPixels = 100'000'000;
 
 }  // namespace
@@ -30,25 +29,25 @@ SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount, 
   }
 
   // Every test runs, and each failing one replaces the pending message: the last one wins.
-  const QString* pending = nullptr;
-  if (texts.source.isEmpty()) pending = &kMsgSelectSourceFolder;
-  if (texts.dest.isEmpty()) pending = &kMsgSelectDestFolder;
+  FailureKind pending = FailureKind::kNone;
+  if (texts.source.isEmpty()) pending = FailureKind::kSelectSourceFolder;
+  if (texts.dest.isEmpty()) pending = FailureKind::kSelectDestFolder;
 
   // The canvas is the width rounded half to even: below one pixel there is no picture.
   const double canvasWidth = W ? imaging::RoundHalfEven(*W) : 0;
   const bool widthOk = W && *W > 0 && !texts.width.isEmpty() && canvasWidth >= 1 &&
                        canvasWidth <= maxSide;
-  if (!widthOk) pending = &kMsgEnterWidth;
+  if (!widthOk) pending = FailureKind::kEnterWidth;
 
   const bool heightOk = H > 0 && !texts.height.isEmpty() && H <= maxSide;
-  if (!heightOk) pending = &kMsgEnterHeight;
+  if (!heightOk) pending = FailureKind::kEnterHeight;
 
   // The area only means something once both sides are usable; a bad side keeps its own
   // message.
-  if (widthOk && heightOk && canvasWidth * H > kMaxPixels) pending = &kMsgTooManyPixels;
+  if (widthOk && heightOk && canvasWidth * H > kMaxPixels) pending = FailureKind::kTooManyPixels;
 
-  if (pending) return SettingsRefusal{*pending, kStyleInformation, kMsgTitle};
-  if (listCount < 1) return SettingsRefusal{kMsgNoPictures, kStyleOkOnly, std::nullopt};
+  if (pending != FailureKind::kNone) return SettingsRefusal{Failure(pending), kStyleInformation, true};
+  if (listCount < 1) return SettingsRefusal{Failure(FailureKind::kNoPictures), kStyleOkOnly, false};
   return BatchSettings{*W, H};
 }
 

@@ -1,7 +1,7 @@
 // The settings check that every press of "处理图片" begins with.
 //
 // CheckSettings() reads the four texts and the list's entry count and either passes with
-// the target width W (unrounded) and height H, or refuses with exactly one message to show.
+// the target width W (unrounded) and height H, or refuses with exactly one refusal to show.
 // Beyond the sizes that give a picture at all, it refuses what the save type cannot write
 // (a side above its own limit: the width or height message) and a target above 100,000,000
 // pixels (a message of its own, tested after the height), so that no batch starts only to
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 #include <variant>
+
+#include "platform/failure.h"
 
 namespace picresize::job {
 
@@ -28,10 +30,12 @@ struct BatchSettings {
   std::int32_t H = 0;  // rounded half to even
 };
 
+// What the window shows as one message box, as a kind: each edge words it (the window in
+// Chinese, picresize-batch in the user's language).
 struct SettingsRefusal {
-  QString prompt;
+  Failure reason;       // its kind; for a folder, the path as the window's text shows it
   int style = 0;
-  std::optional<QString> title;  // empty: the application's title
+  bool titled = true;   // under the window's prompt title; false: the application's own
 };
 
 using SettingsCheck = std::variant<BatchSettings, SettingsRefusal>;

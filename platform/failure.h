@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/failure_words.h"
 
@@ -35,13 +36,29 @@ inline constexpr int kPathFileAccessError = 75;   // a folder where a file belon
 inline constexpr int kUserInterrupt = 18;         // a load or save given up because a stop was asked
 }  // namespace failure_number
 
+// One piece of a kept warning's note (what of the metadata was not kept), as a kind: for
+// the kinds whose words take a reason (kMetadataUnread, kModificationTimeNotKept), the
+// failure that was the reason, as its kind, detail and cause.
+struct FailureNote {
+  FailureKind kind = FailureKind::kNone;
+  FailureKind reason = FailureKind::kNone;
+  std::string reasonDetail;
+  FailureKind reasonCause = FailureKind::kNone;
+
+  FailureNote() = default;
+  FailureNote(FailureKind k) : kind(k) {}  // NOLINT: a note that is its kind alone
+  FailureNote(FailureKind k, FailureKind r, std::string d, FailureKind c)
+      : kind(k), reason(r), reasonDetail(std::move(d)), reasonCause(c) {}
+
+  bool operator==(const FailureNote&) const = default;
+};
+
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   std::string detail;                    // the same in every language
   FailureKind cause = FailureKind::kNone;
-  // Further words of a kept warning, joined after "；" (what of the metadata was not kept,
-  // worded where it was found, in Chinese): empty mostly.
-  std::string note;
+  // The pieces of a kept warning's note, worded after its own words: empty mostly.
+  std::vector<FailureNote> notes;
   int number = 0;
   std::string description;               // Text(Language::kChinese)
   // The errno behind it, when a system call was the cause; 0 otherwise.
@@ -55,46 +72,42 @@ struct Failure {
   bool none() const { return kind == FailureKind::kNone; }
 
   // The words in `language`, with `shownDetail` standing for the detail (a path quoted for
-  // a terminal, say); the cause's words follow in brackets.
+  // a terminal, say); the cause's words follow in brackets, the notes after "；" (or "; ").
+  // A kMetadataNotKept warning's words are its notes.
   std::string Text(Language language) const { return TextWith(language, detail); }
   std::string TextWith(Language language, std::string_view shownDetail) const {
-    std::string text = kind == FailureKind::kMetadataNotKept && language != Language::kChinese
-                           ? FailureText(kind, language, NoteIn(shownDetail, language))
-                           : FailureText(kind, language, shownDetail);
-    if (cause != FailureKind::kNone) {
-      const bool zh = language == Language::kChinese;
-      text.append(zh ? "（" : " (").append(FailureText(cause, language)).append(zh ? "）" : ")");
-    }
-    if (!note.empty()) text.append(language == Language::kChinese ? "；" : "; ").append(NoteIn(note, language));
+    const bool zh = language == Language::kChinese;
+    if (kind == FailureKind::kMetadataNotKept) return FailureText(kind, language, NotesText(language));
+    std::string text = FailureText(kind, language, shownDetail);
+    if (cause != FailureKind::kNone) text.append(zh ? "（" : " (").append(FailureText(cause, language)).append(zh ? "）" : ")");
+    if (!notes.empty()) text.append(zh ? "；" : "; ").append(NotesText(language));
     return text;
   }
 
-  // A note (or a kMetadataNotKept detail): pieces of the table's Chinese words joined by
-  // "；", each in `language`.
-  static std::string NoteIn(std::string_view note, Language language) {
-    if (language == Language::kChinese) return std::string(note);
-    constexpr std::string_view kJoin = "；";
+  // The notes' words in `language`, "；" (or "; ") between them.
+  std::string NotesText(Language language) const {
     std::string out;
-    for (;;) {
-      const std::size_t at = note.find(kJoin);
-      out.append(MessageIn(note.substr(0, at), language));
-      if (at == std::string_view::npos) return out;
-      out.append("; ");
-      note.remove_prefix(at + kJoin.size());
+    for (const FailureNote& note : notes) {
+      if (!out.empty()) out.append(language == Language::kChinese ? "；" : "; ");
+      const std::string reason =
+          note.reason == FailureKind::kNone ? std::string() : Failure(note.reason, note.reasonDetail, note.reasonCause).Text(language);
+      out.append(FailureText(note.kind, language, reason));
     }
+    return out;
   }
 
-  // Adds `words` to the note of a kept warning; a none failure becomes kMetadataNotKept.
-  void AddNote(const std::string& words) {
-    if (words.empty()) return;
-    if (kind == FailureKind::kNone) {
-      *this = Failure(FailureKind::kMetadataNotKept, words);
-      return;
-    }
-    if (!note.empty()) note += "；";
-    note += words;
+  // Adds `more` to the notes of a kept warning; a none failure becomes kMetadataNotKept.
+  void AddNotes(const std::vector<FailureNote>& more) {
+    if (more.empty()) return;
+    if (kind == FailureKind::kNone) *this = Failure(FailureKind::kMetadataNotKept);
+    notes.insert(notes.end(), more.begin(), more.end());
     description = Text(Language::kChinese);
   }
 };
+
+// A note of `kind` whose words take `reason`.
+inline FailureNote NoteWithReason(FailureKind kind, const Failure& reason) {
+  return FailureNote(kind, reason.kind, reason.detail, reason.cause);
+}
 
 }  // namespace picresize

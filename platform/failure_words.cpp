@@ -184,59 +184,6 @@ std::string FailureText(FailureKind kind, Language language, std::string_view de
   return language == Language::kChinese ? Fill(words.chinese, "：", detail) : Fill(words.english, ": ", detail);
 }
 
-namespace {
-
-struct MessageMatch {
-  FailureKind kind;
-  std::string_view detail;
-};
-
-std::optional<MessageMatch> MatchMessage(std::string_view message) {
-  for (const FailureWords& words : kTable) {
-    // Kinds whose whole text is their detail cannot be told from their text.
-    if (words.kind == K::kNone || words.chinese == kPlaceholder) continue;
-    const std::string_view text = words.chinese;
-    if (const std::size_t at = text.find(kPlaceholder); at != std::string_view::npos) {
-      const std::string_view head = text.substr(0, at);
-      const std::string_view tail = text.substr(at + kPlaceholder.size());
-      if (message.size() >= head.size() + tail.size() && message.substr(0, head.size()) == head &&
-          message.substr(message.size() - tail.size()) == tail) {
-        return MessageMatch{words.kind, message.substr(head.size(), message.size() - head.size() - tail.size())};
-      }
-    } else if (message == text) {
-      return MessageMatch{words.kind, {}};
-    }
-  }
-  // A text without "{}" followed by "：" and its detail (a path after "没有权限"), once no
-  // text of the table is the whole message.
-  constexpr std::string_view kColon = "：";
-  for (const FailureWords& words : kTable) {
-    const std::string_view text = words.chinese;
-    if (words.kind == K::kNone || text.empty() || text.find(kPlaceholder) != std::string_view::npos) continue;
-    if (message.size() > text.size() + kColon.size() && message.substr(0, text.size()) == text &&
-        message.substr(text.size(), kColon.size()) == kColon) {
-      return MessageMatch{words.kind, message.substr(text.size() + kColon.size())};
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<FailureKind> KindOfMessage(std::string_view message) {
-  const std::optional<MessageMatch> match = MatchMessage(message);
-  if (!match) return std::nullopt;
-  return match->kind;
-}
-
-std::string MessageIn(std::string_view chineseMessage, Language language) {
-  const std::optional<MessageMatch> match = MatchMessage(chineseMessage);
-  if (!match || language == Language::kChinese) return std::string(chineseMessage);
-  // A detail that is itself the table's words (the reason of a note) is reworded too; a
-  // path or a format name matches no text and stays.
-  return FailureText(match->kind, language, match->detail.empty() ? std::string() : MessageIn(match->detail, language));
-}
-
 std::string AllCodes(std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < kTable.size(); ++i) {

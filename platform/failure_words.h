@@ -142,15 +142,6 @@ const FailureWords& WordsOf(FailureKind kind);
 // The kind's text in `language` with `detail` put in (see above).
 std::string FailureText(FailureKind kind, Language language, std::string_view detail = {});
 
-// The kind whose text `message` is, detail and all; for a message that was made from the
-// table and kept only as text (the settings check's prompts).
-std::optional<FailureKind> KindOfMessage(std::string_view chineseMessage);
-
-// `chineseMessage`, a text of the table with its detail put in (as KindOfMessage reads it),
-// in `language`, the detail kept (and itself reworded when it is a text of the table); a
-// message that is none of the table's stays as it is.
-std::string MessageIn(std::string_view chineseMessage, Language language);
-
 // Every code of the table once, in table order: the list the man page documents.
 std::string AllCodes(std::string_view separator);
 

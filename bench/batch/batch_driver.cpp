@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   }
 
   if (const auto refusal = job::CheckDestination(folders, dest, sourceFolder, paths)) {
-    std::fprintf(stderr, "%s\n", refusal->prompt.toStdString().c_str());
+    std::fprintf(stderr, "%s\n", refusal->reason.Text(picresize::Language::kEnglish).c_str());
     return 1;
   }
 

@@ -60,10 +60,7 @@ MetadataSegment Segment(std::uint8_t marker, std::string_view signature, std::sp
   return s;
 }
 
-void Note(std::string& warning, const std::string& what) {
-  if (!warning.empty()) warning += "；";
-  warning += what;
-}
+void Note(std::vector<FailureNote>& notKept, FailureKind what) { notKept.emplace_back(what); }
 
 }  // namespace
 
@@ -96,7 +93,7 @@ Result<SourceMetadata> ReadJpegMetadata(const std::string& path) {
 }
 
 std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const KeepMetadata& keep,
-                                            std::string& warning) {
+                                            std::vector<FailureNote>& notKept) {
   std::vector<MetadataSegment> out;
   if (!source.exif.empty()) {
     Result<std::vector<std::uint8_t>> exif =
@@ -104,34 +101,34 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
     if (exif && exif.value().size() + kExifSignature.size() <= kMaxPayload) {
       out.push_back(Segment(kApp1, kExifSignature, exif.value()));
     } else {
-      Note(warning, FailureText(FailureKind::kExifNotKept, Language::kChinese));
+      Note(notKept, FailureKind::kExifNotKept);
     }
   }
   if (!source.xmp.empty()) {
     const std::optional<std::string> xmp = RewriteXmp(source.xmp, {keep.width, keep.height, keep.keepLocation});
     if (!xmp) {
-      Note(warning, FailureText(FailureKind::kXmpNotKept, Language::kChinese));
+      Note(notKept, FailureKind::kXmpNotKept);
     } else if (xmp->size() + kXmpSignature.size() <= kMaxPayload) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(xmp->data());
       out.push_back(Segment(kApp1, kXmpSignature, {bytes, xmp->size()}));
     } else {
-      Note(warning, FailureText(FailureKind::kXmpTooLarge, Language::kChinese));
+      Note(notKept, FailureKind::kXmpTooLarge);
     }
   }
   if (!source.extendedXmp.empty()) {
     if (keep.keepLocation) {
       for (const auto& payload : source.extendedXmp) out.push_back({kApp1, payload});
     } else {
-      Note(warning, FailureText(FailureKind::kExtendedXmpNotKept, Language::kChinese));
+      Note(notKept, FailureKind::kExtendedXmpNotKept);
     }
   }
   if (!source.photoshop.empty()) {
     const std::optional<PhotoshopResources> kept =
         RewritePhotoshopResources(source.photoshop, {keep.width, keep.height, keep.keepLocation});
     if (!kept) {
-      Note(warning, FailureText(FailureKind::kIptcNotKept, Language::kChinese));
+      Note(notKept, FailureKind::kIptcNotKept);
     } else {
-      for (FailureKind k : kept->leftOut) Note(warning, FailureText(k, Language::kChinese));
+      for (FailureKind k : kept->leftOut) Note(notKept, k);
       // As Photoshop splits them: a run too long for one segment goes on in the next.
       const std::span<const std::uint8_t> blocks(kept->bytes);
       constexpr std::size_t kPiece = kMaxPayload - kIptcSignature.size();

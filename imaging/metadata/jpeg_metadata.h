@@ -42,9 +42,9 @@ struct KeepMetadata {
 // Photoshop's resources with IPTC). What could not be kept (an EXIF block, an XMP packet or
 // Photoshop's resources that cannot be read, whose location cannot be taken out for sure;
 // an edited XMP packet too large for its segment; extended XMP when the location goes: it
-// cannot be checked for one) is named in `warning`, in the window's language; empty when
-// everything was kept.
+// cannot be checked for one) is added to `notKept`, a note a kind; nothing when everything
+// was kept.
 std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const KeepMetadata& keep,
-                                            std::string& warning);
+                                            std::vector<FailureNote>& notKept);
 
 }  // namespace picresize::imaging

@@ -64,9 +64,9 @@ TEST_F(DestinationCheckTest, RefusesEveryFolderThatHoldsAListedPicture) {
     const std::optional<SettingsRefusal> refusal = Check(c.dest, listed);
     ASSERT_EQ(refusal.has_value(), c.refused) << c.dest;
     if (refusal) {
-      EXPECT_EQ(refusal->prompt, QStringLiteral("保存文件夹不能是图片所在的文件夹！"));
+      EXPECT_EQ(refusal->reason.Text(Language::kChinese), "保存文件夹不能是图片所在的文件夹！");
       EXPECT_EQ(refusal->style, kStyleInformation);
-      EXPECT_EQ(refusal->title, QStringLiteral("提示"));
+      EXPECT_TRUE(refusal->titled);
     }
   }
 }
@@ -122,9 +122,9 @@ TEST_F(DestinationCheckTest, RefusesADestinationThatIsNoFolderOrCannotBeWritten)
         CheckDestination(folders, c.dest, source_, {source_ + "/a.jpg"});
     ASSERT_EQ(refusal.has_value(), !c.prompt.isEmpty()) << c.dest;
     if (!refusal) continue;
-    EXPECT_EQ(refusal->prompt, c.prompt) << c.dest;
+    EXPECT_EQ(QString::fromStdString(refusal->reason.Text(Language::kChinese)), c.prompt) << c.dest;
     EXPECT_EQ(refusal->style, kStyleInformation);
-    EXPECT_EQ(refusal->title, QStringLiteral("提示"));
+    EXPECT_TRUE(refusal->titled);
   }
   // The probe leaves nothing behind where it could write.
   EXPECT_TRUE(folders_.List(source_ + "/empty").value().files.empty());
@@ -137,7 +137,7 @@ TEST_F(DestinationCheckTest, RefusesADestinationOnAReadOnlyFileSystem) {
       [this](const std::string& folder) {
         PosixFolderService inside;
         const auto refusal = CheckDestination(inside, folder + "/out", source_, {source_ + "/a.jpg"});
-        return refusal ? refusal->prompt.toStdString() : std::string("accepted");
+        return refusal ? refusal->reason.Text(Language::kChinese) : std::string("accepted");
       });
   if (!run.available) GTEST_SKIP() << "no read-only mount here: " << run.why;
   EXPECT_EQ(run.output.rfind("无法写入文件夹：", 0), 0u) << run.output;

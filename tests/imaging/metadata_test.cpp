@@ -270,14 +270,14 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
     EXPECT_TRUE(part.exif.empty() || part.exif == exif) << cut;
   }
 
-  std::string warning;
+  std::vector<FailureNote> notKept;
   imaging::Picture pict;
   pict.width = 16;
   pict.height = 8;
   pict.channels = 3;
   pict.pixels.assign(16 * 8 * 3, 128);
-  pict.metadata = imaging::OutputMetadata(found, {.width = 16, .height = 8, .keepLocation = false}, warning);
-  EXPECT_EQ(warning, "");
+  pict.metadata = imaging::OutputMetadata(found, {.width = 16, .height = 8, .keepLocation = false}, notKept);
+  EXPECT_TRUE(notKept.empty());
   auto encoded = imaging::EncodeJpeg(pict, 80);
   ASSERT_TRUE(encoded.ok()) << encoded.failure().description;
   const imaging::SourceMetadata back = imaging::ScanJpegMetadata(encoded.value());
@@ -292,8 +292,8 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   // A block that cannot be trusted is left out, and the warning says so.
   imaging::SourceMetadata broken = found;
   broken.exif.resize(12);
-  const auto segments = imaging::OutputMetadata(broken, {.width = 16, .height = 8}, warning);
-  EXPECT_NE(warning.find("EXIF"), std::string::npos);
+  const auto segments = imaging::OutputMetadata(broken, {.width = 16, .height = 8}, notKept);
+  EXPECT_EQ(notKept, std::vector<FailureNote>{{FailureKind::kExifNotKept}});
   EXPECT_EQ(segments.size(), 2u);  // XMP and IPTC
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/messages.h"
+#include "platform/failure.h"
 
 namespace picresize::job {
 namespace {
@@ -51,26 +51,26 @@ TEST_P(CheckSettingsTable, GivesTheExpectedAnswer) {
   const SettingsCheck got = CheckSettings(c.texts, c.listCount, c.saveType);
   if (c.pass) {
     ASSERT_TRUE(std::holds_alternative<BatchSettings>(got))
-        << std::get<SettingsRefusal>(got).prompt.toStdString();
+        << std::get<SettingsRefusal>(got).reason.Text(Language::kChinese);
     EXPECT_EQ(std::get<BatchSettings>(got).W, c.pass->W);
     EXPECT_EQ(std::get<BatchSettings>(got).H, c.pass->H);
     return;
   }
   ASSERT_TRUE(std::holds_alternative<SettingsRefusal>(got));
   const SettingsRefusal& r = std::get<SettingsRefusal>(got);
-  EXPECT_EQ(r.prompt.toStdString(), c.message.toStdString());
+  // The window's words of the refusal's kind.
+  EXPECT_EQ(r.reason.Text(Language::kChinese), c.message.toStdString());
   if (c.message == kEmptyMsg) {
     EXPECT_EQ(r.style, 0);
-    EXPECT_FALSE(r.title.has_value());
+    EXPECT_FALSE(r.titled);
   } else {
     EXPECT_EQ(r.style, 64);
-    ASSERT_TRUE(r.title.has_value());
-    EXPECT_EQ(r.title->toStdString(), "提示");
+    EXPECT_TRUE(r.titled);
   }
   // No hidden state: asking again gives the same answer.
   const SettingsCheck again = CheckSettings(c.texts, c.listCount, c.saveType);
   ASSERT_TRUE(std::holds_alternative<SettingsRefusal>(again));
-  EXPECT_EQ(std::get<SettingsRefusal>(again).prompt, r.prompt);
+  EXPECT_EQ(std::get<SettingsRefusal>(again).reason.kind, r.reason.kind);
 }
 
 const std::vector<CheckCase> kCases = {
@@ -155,8 +155,7 @@ TEST(CheckSettings, AMillionEntriesPass) {
 }
 
 TEST(Messages, FolderMessageIsPrefixAndPath) {
-  EXPECT_EQ(CannotOpenFolderMessage(QStringLiteral("/a/b")).toStdString(),
-            "无法打开文件夹：/a/b");
+  EXPECT_EQ(Failure(FailureKind::kCannotOpenFolder, "/a/b").Text(Language::kChinese), "无法打开文件夹：/a/b");
 }
 
 }  // namespace

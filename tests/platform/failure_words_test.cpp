@@ -57,48 +57,24 @@ TEST(FailureWords, TheDetailGoesInItsPlaceOrAfterAColon) {
   EXPECT_EQ(list.code(), "list-unreadable");
 }
 
-// The settings check keeps its prompts as text: each finds its kind again, detail and all.
-TEST(FailureWords, EveryRefusalMessageFindsItsKind) {
-  for (int k = kFirst; k < kLast; ++k) {
-    const FailureWords& w = WordsOf(static_cast<FailureKind>(k));
-    if (w.number != 0 || w.chinese == "{}") continue;
-    const bool takesDetail = w.chinese.find("{}") != std::string_view::npos;
-    const std::string message = FailureText(w.kind, Language::kChinese, takesDetail ? "/some/folder" : "");
-    const std::optional<FailureKind> found = KindOfMessage(message);
-    ASSERT_TRUE(found.has_value()) << message;
-    EXPECT_EQ(WordsOf(*found).code, w.code) << message;
-  }
-  EXPECT_FALSE(KindOfMessage("别的话").has_value());
-}
-
-TEST(FailureWords, AMessageMadeFromTheTableReadsInEnglishWithItsDetail) {
-  for (int k = kFirst; k <= kLast; ++k) {
-    const FailureWords& w = WordsOf(static_cast<FailureKind>(k));
-    if (w.chinese == "{}") continue;
-    const bool takesDetail = w.chinese.find("{}") != std::string_view::npos;
-    const std::string detail = takesDetail ? "/照片/a b" : "";
-    const std::string chinese = FailureText(w.kind, Language::kChinese, detail);
-    EXPECT_EQ(MessageIn(chinese, Language::kEnglish), FailureText(w.kind, Language::kEnglish, detail)) << chinese;
-    EXPECT_EQ(MessageIn(chinese, Language::kChinese), chinese);
-  }
-  EXPECT_EQ(MessageIn("别的话", Language::kEnglish), "别的话");
-}
-
-TEST(FailureWords, AKeptWarningsNoteReadsInEnglishPieceByPiece) {
+TEST(FailureWords, AKeptWarningsNotesAreWordedInEachLanguage) {
   constexpr Language zh = Language::kChinese;
   Failure kept;
-  kept.AddNote(FailureText(FailureKind::kExifNotKept, zh));
-  kept.AddNote(FailureText(FailureKind::kModificationTimeNotKept, zh,
-                           FailureText(FailureKind::kPermissionDenied, zh, "/p/a.jpg")));
+  kept.AddNotes({{FailureKind::kExifNotKept},
+                 NoteWithReason(FailureKind::kModificationTimeNotKept,
+                                Failure(FailureKind::kPermissionDenied, "/p/a.jpg"))});
   EXPECT_EQ(kept.Text(zh), "EXIF 数据无法读取，未保留；修改时间未保留：没有权限：/p/a.jpg");
   EXPECT_EQ(kept.Text(Language::kEnglish),
             "metadata not kept: EXIF data cannot be read, not kept; "
             "modification time not kept: permission denied: /p/a.jpg");
   EXPECT_EQ(kept.code(), "metadata-not-kept");
+  EXPECT_EQ(kept.description, kept.Text(zh));
 
   Failure decoded(FailureKind::kJpegBadData);  // a decoder's warning with a note beside it
-  decoded.AddNote(FailureText(FailureKind::kXmpTooLarge, zh));
+  decoded.AddNotes({{FailureKind::kXmpTooLarge}});
   EXPECT_EQ(decoded.Text(Language::kEnglish), "picture data corrupt: bad JPEG data; XMP data too large, not kept");
+  EXPECT_EQ(decoded.Text(zh), FailureText(FailureKind::kJpegBadData, zh) + "；XMP 数据过大，未保留");
+  EXPECT_EQ(decoded.code(), WordsOf(FailureKind::kJpegBadData).code);
 }
 
 TEST(FailureWords, TheManPageListsEveryCode) {

@@ -1,5 +1,6 @@
-// The texts that the settings check and discovery show, exactly as the user sees them,
-// taken from the one table of failure words (platform/failure_words.h).
+// The window's texts for the refusals of the settings check, the destination check and
+// discovery, exactly as the user sees them, worded from the one table of failure words
+// (platform/failure_words.h).
 //
 // The settings messages end with the full-width exclamation mark U+FF01; the folder
 // message's colon is the full-width U+FF1A. Constants only; any thread.
@@ -7,10 +8,12 @@
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 
-#include "platform/failure_words.h"
+#include "job/settings_check.h"
+#include "platform/failure.h"
 
-namespace picresize::job {
+namespace picresize::app {
 
 // The Chinese text of a kind of the table, up to its "{}" where it takes a detail.
 inline QString TableText(FailureKind kind) {
@@ -37,6 +40,14 @@ inline const QString kMsgCannotOpenFolder = TableText(FailureKind::kCannotOpenFo
 
 inline QString CannotOpenFolderMessage(const QString& path) { return kMsgCannotOpenFolder + path; }
 
+// A refusal's message box: its words in Chinese, under the prompt title or the application's.
+inline QString WindowPrompt(const job::SettingsRefusal& refusal) {
+  return QString::fromStdString(refusal.reason.Text(Language::kChinese));
+}
+inline std::optional<QString> WindowTitle(const job::SettingsRefusal& refusal) {
+  return refusal.titled ? std::optional<QString>(kMsgTitle) : std::nullopt;
+}
+
 // Shown with style 64 and kMsgTitle once a discovery has set the list, when sub folders could
 // not be read: the first one's path after kMsgCannotReadFolder, and when there were more, a
 // second line with their number. Its full-width colon and full stop (U+3002) follow the
@@ -50,4 +61,4 @@ inline QString CannotReadFoldersMessage(const QString& first, std::size_t more) 
   return message;
 }
 
-}  // namespace picresize::job
+}  // namespace picresize::app

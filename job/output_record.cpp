@@ -21,7 +21,9 @@ namespace {
 constexpr std::string_view kMagic = "picresize-record 1";
 constexpr std::size_t kFields = 8;  // the magic and seven values; the crc32 follows
 
-std::uint32_t Crc32(std::string_view bytes) {
+}  // namespace
+
+std::uint32_t RecordCrc32(std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -35,6 +37,8 @@ std::uint32_t Crc32(std::string_view bytes) {
   for (const char ch : bytes) crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xFFU] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFU;
 }
+
+namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -213,7 +217,7 @@ std::string FormatRecordLine(const RecordLine& line) {
   AppendEscaped(text, line.settings);
   text.append("\t").append(std::to_string(line.outputStamp.bytes));
   text.append("\t").append(MtimeText(line.outputStamp.mtimeNs));
-  const std::uint32_t crc = Crc32(text);
+  const std::uint32_t crc = RecordCrc32(text);
   text += '\t';
   for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(crc >> shift) & 0xFU];
   text += '\n';
@@ -239,7 +243,7 @@ std::vector<RecordLine> ParseRecord(std::string_view bytes) {
       }
       return value;
     }();
-    if (!crc || *crc != Crc32(line.substr(0, tab))) continue;
+    if (!crc || *crc != RecordCrc32(line.substr(0, tab))) continue;
     if (std::optional<RecordLine> parsed = ParseLine(line.substr(0, tab))) lines.push_back(std::move(*parsed));
   }
 }

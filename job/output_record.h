@@ -69,6 +69,9 @@ struct RecordLine {
 // One line of the record, its LF included.
 std::string FormatRecordLine(const RecordLine& line);
 
+// The CRC-32 (that of zlib and PNG) that ends each line, of the text before its last TAB.
+std::uint32_t RecordCrc32(std::string_view text);
+
 // Every whole line of `bytes`, in order; torn or damaged lines are left out.
 std::vector<RecordLine> ParseRecord(std::string_view bytes);
 

@@ -77,7 +77,8 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   }
   const auto settings = std::get<job::BatchSettings>(check);
 
-  if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths)) {
+  if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths,
+                                                  !options.dryRun)) {
     return RefusalOf(refusal->reason, language);
   }
 

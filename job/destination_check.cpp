@@ -26,7 +26,7 @@ std::string LinkTarget(const std::string& path) {
 
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
                                                 const std::string& source,
-                                                const std::vector<std::string>& paths) {
+                                                const std::vector<std::string>& paths, bool probeWrite) {
   // The path as the window's text shows it: the text boxes encode with the same codec.
   const QString shown = QFile::decodeName(QByteArray::fromStdString(destination));
   const Result<FolderId> dest = folders.Identify(destination);
@@ -51,7 +51,7 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
       return refusal;
     }
   }
-  if (!folders.ProbeWrite(destination)) {
+  if (probeWrite && !folders.ProbeWrite(destination)) {
     return SettingsRefusal{Failure(FailureKind::kCannotWriteFolder, shown.toStdString()), kStyleInformation};
   }
   return std::nullopt;

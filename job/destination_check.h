@@ -27,8 +27,9 @@ namespace picresize::job {
 // Empty when the batch may start; otherwise the refusal to show. Paths are raw bytes; a
 // refusal names its folder through the file-name decoding of Qt (as the text boxes encode
 // them).
+// `probeWrite` false leaves out step 3, and so changes nothing at all (a dry run's check).
 std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const std::string& destination,
                                                 const std::string& source,
-                                                const std::vector<std::string>& paths);
+                                                const std::vector<std::string>& paths, bool probeWrite = true);
 
 }  // namespace picresize::job

@@ -60,6 +60,7 @@ if [ -d "$corpus" ]; then
     for f in "$corpus"/*.jpg; do
       n=$((n + 1)); [ "$n" -le 49 ] || break
       cp "$f" "$d/originals/P$(printf %03d "$n").jpg"
+      chmod u+w "$d/originals/P$(printf %03d "$n").jpg"  # the corpus is read-only; photographs are not
     done
     "$prog" -q "$d/originals" "$d/outputs"
     (cd "$d/originals" && sha256sum -- * >"$d/sums")
@@ -68,7 +69,7 @@ if [ -d "$corpus" ]; then
     status=$?
     set -e
     changed=$(cd "$d/originals" && sha256sum -c --quiet "$d/sums" 2>/dev/null | grep -c FAILED || true)
-    sizes=$(for f in "$d/originals"/*.jpg; do identify -format '%wx%h\n' "$f"; done | sort | uniq -c | sort -rn | head -1)
+    sizes=$(for f in "$d/originals"/*.jpg; do identify -format '%wx%h\n' "$f" 2>/dev/null; done | sort | uniq -c | sort -rn | head -1)
     echo "$who: exit $status, originals replaced: $changed of 49 (most common size now: $sizes)"
   done
 fi

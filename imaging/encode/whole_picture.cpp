@@ -140,14 +140,23 @@ std::optional<PixelSize> WholeTiff(Bytes& b) {
   const tiff::IfdEntry* counts = ifd->Find(tiff::kTagStripByteCounts);
   if (!width || !length || !offsets || !counts || width->count != 1 || length->count != 1) return std::nullopt;
   if (offsets->count == 0 || offsets->count != counts->count) return std::nullopt;
-  for (std::uint32_t i = 0; i < offsets->count; ++i) {
-    const auto offset = walker->Value(*offsets, i);
-    const auto count = walker->Value(*counts, i);
-    if (!offset || !count || !b.Has(*offset, *count)) return std::nullopt;
-  }
   const auto w = walker->Value(*width, 0);
   const auto h = walker->Value(*length, 0);
   if (!w || !h) return std::nullopt;
+  // A strip holds at least a row, so no more strips than rows (a file may claim billions).
+  // The offsets are read in one pass and the counts in another, each through the window in
+  // order, not one of each in turn, which would read both tables again for every strip.
+  if (offsets->count > *h) return std::nullopt;
+  std::vector<std::uint64_t> starts(offsets->count);
+  for (std::uint32_t i = 0; i < offsets->count; ++i) {
+    const auto offset = walker->Value(*offsets, i);
+    if (!offset) return std::nullopt;
+    starts[i] = *offset;
+  }
+  for (std::uint32_t i = 0; i < counts->count; ++i) {
+    const auto count = walker->Value(*counts, i);
+    if (!count || !b.Has(starts[i], *count)) return std::nullopt;
+  }
   return Sized(*w, *h);
 }
 

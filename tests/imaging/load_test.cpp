@@ -92,10 +92,11 @@ TEST(JpegWithoutEndMarker, LoadsInFull) {
 
 // A progressive file cut in its last scan, or only of its end marker, is warned of as a cut
 // file is (djpeg: "Premature end of JPEG file"): it fails by default, and shows as far as it
-// goes with the warning when warnings are kept; on the fast path too.
+// goes with the warning when warnings are kept; on the fast path too, at a target small
+// enough, on a picture large enough (1 MP), that the fast path could leave the last scan out.
 TEST(JpegProgressiveCutInItsLastScan, IsWarnedAsCut) {
   TempDir dir;
-  const Bytes whole = MakeJpeg(PhotoLike(640, 480, 3), {.progressive = true});
+  const Bytes whole = MakeJpeg(PhotoLike(1280, 820, 3), {.progressive = true});
   std::size_t lastScan = 0;
   for (std::size_t i = 2; i + 1 < whole.size(); ++i) {
     if (whole[i] == 0xFF && whole[i + 1] == 0xDA) lastScan = i;
@@ -106,7 +107,7 @@ TEST(JpegProgressiveCutInItsLastScan, IsWarnedAsCut) {
   for (const std::size_t cut : {std::size_t{2}, std::size_t{3}, (whole.size() - lastScan) / 2}) {
     const std::string path = dir.file("cut.jpg");
     WriteAll(path, Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)));
-    for (const auto& [size, name] : {std::pair{std::pair{640, 480}, "full size"}, std::pair{std::pair{80, 60}, "scaled"}}) {
+    for (const auto& [size, name] : {std::pair{std::pair{1280, 820}, "full size"}, std::pair{std::pair{64, 41}, "scaled"}}) {
       const auto strict = LoadStretched(path, size.first, size.second);
       ASSERT_FALSE(strict.ok()) << name << ", " << cut << " bytes cut";
       EXPECT_EQ(WordsOf(strict.failure().kind).code, std::string_view("truncated")) << name << ", " << cut;

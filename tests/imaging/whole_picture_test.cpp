@@ -149,6 +149,30 @@ TEST(WholePicture, ATiffStripPastTheEndIsNotWhole) {
   EXPECT_FALSE(WholePictureSize(grown, ".tiff"));
 }
 
+// A strip holds at least one row: a file that claims more strips than rows is not one the
+// batch wrote (and its strip tables, which may be of billions, are not walked).
+TEST(WholePicture, ATiffOfMoreStripsThanRowsIsNotWhole) {
+  Bytes tiff = Encode({"tiffManyStrips", ".tiff", 24, 6, 300, 400});
+  ASSERT_TRUE(WholePictureSize(tiff, ".tiff"));
+  const std::uint32_t ifd = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | static_cast<std::uint32_t>(tiff[7]) << 24;
+  const unsigned entries = tiff[ifd] | tiff[ifd + 1] << 8;
+  std::uint32_t strips = 0;
+  std::uint8_t* length = nullptr;
+  for (unsigned e = 0; e < entries; ++e) {
+    std::uint8_t* entry = tiff.data() + ifd + 2 + 12 * e;
+    const unsigned tag = entry[0] | entry[1] << 8;
+    if (tag == 273) strips = entry[4] | entry[5] << 8;
+    if (tag == 257) length = entry + 8;
+  }
+  ASSERT_GT(strips, 1u);
+  ASSERT_NE(length, nullptr);
+  length[0] = static_cast<std::uint8_t>(strips - 1);  // one row fewer than strips
+  length[1] = 0;
+  length[2] = 0;
+  length[3] = 0;
+  EXPECT_FALSE(WholePictureSize(tiff, ".tiff"));
+}
+
 TEST(WholePicture, NothingButARegularFileIsWhole) {
   TempDir dir;
   EXPECT_FALSE(WholePictureFileSize(dir.file("missing.jpg"), ".jpg"));

@@ -67,7 +67,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
   if (!checked) {
     // The check itself failed (memory ran out naming the outputs): no batch, and the list
     // stays as it is, to try again.
-    services_.messageBox.Show(kMsgBatchCannotStart + QString::fromStdString(checked.failure().description),
+    services_.messageBox.Show(kMsgBatchCannotStart + QString::fromStdString(checked.failure().Text(Language::kChinese)),
                               kStyleInformation, kMsgTitle);
     return;
   }
@@ -103,7 +103,7 @@ void FrmProcess::StartBatch(const job::BatchSettings& settings) {
     EnableBatchControls(true);
     controls_.cmdProcess->setEnabled(true);  // the list is unchanged: it can be tried again
     services_.messageBox.Show(
-        kMsgBatchCannotStart + QString::fromStdString(started.failure().description),
+        kMsgBatchCannotStart + QString::fromStdString(started.failure().Text(Language::kChinese)),
         kStyleInformation, kMsgTitle);
   }
 }
@@ -122,7 +122,7 @@ void FrmProcess::OnBatchCommit(std::size_t index, const job::EntryResult& result
   if (result.stopped || index >= pictureList_.list().size()) return;
   const QString shown = pictureList_.list().at(index).text();
   pictureList_.SetText(index, job::CommitBatchEntry(state_, index, shown, result.ok),
-                       QString::fromStdString(result.reason.description));
+                       QString::fromStdString(result.reason.Text(Language::kChinese)));
   // Rows beyond a view's int range cannot be selected; their entries are still committed.
   if (!state_.blnStopProcess && index < static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     // Selected without the view's own scrolling to it, which the timer below does.

@@ -34,14 +34,14 @@ int main(int argc, char* argv[]) {
   guard.reset();
   if (!blocked) {
     // The window still works; the two signals then end it as they would any program.
-    qWarning().noquote() << QString::fromStdString(blocked.failure().description);
+    qWarning().noquote() << QString::fromStdString(blocked.failure().Text(picresize::Language::kChinese));
   }
   picresize::ReusePictureHeap();
   // Before any dialog, and outliving them all: what Qt's dialogs remember stays in this run.
   auto toolkitSettings = picresize::app::PrivateToolkitSettings::Create();
   if (!toolkitSettings) {
     // The window still works; only the folder chooser may then write its history.
-    qWarning().noquote() << QString::fromStdString(toolkitSettings.failure().description);
+    qWarning().noquote() << QString::fromStdString(toolkitSettings.failure().Text(picresize::Language::kChinese));
   }
   QApplication::setApplicationName(QStringLiteral("picresize"));
   QApplication::setDesktopFileName(QStringLiteral("picresize"));

@@ -2,11 +2,12 @@
 //
 // A failure is one kind of the table of platform/failure_words.h, with the detail that its
 // words name (a path, a format) and, for a failure that happened while doing something else
-// (reading the list file), the kind of its cause. From these it carries its number and its
-// description, the two things the error report of a save shows, and its stable code.
+// (reading the list file), the kind of its cause. From these come its number, its words in
+// either language (made only where they are shown: the window in Chinese, picresize-batch in
+// the user's language) and its stable code.
 // Numbers follow the runtime's numbering where one exists (9 is "index out of range"); the
-// others are ours, listed here so that they stay unique. Descriptions are UTF-8 and meant
-// for people. Thread-safe: a plain value.
+// others are ours, listed here so that they stay unique. Words are UTF-8 and meant for
+// people. Thread-safe: a plain value.
 #pragma once
 
 #include <string>
@@ -60,13 +61,12 @@ struct Failure {
   // The pieces of a kept warning's note, worded after its own words: empty mostly.
   std::vector<FailureNote> notes;
   int number = 0;
-  std::string description;               // Text(Language::kChinese)
   // The errno behind it, when a system call was the cause; 0 otherwise.
   int systemError = 0;
 
   Failure() = default;
   explicit Failure(FailureKind k, std::string d = {}, FailureKind c = FailureKind::kNone)
-      : kind(k), detail(std::move(d)), cause(c), number(WordsOf(k).number), description(Text(Language::kChinese)) {}
+      : kind(k), detail(std::move(d)), cause(c), number(WordsOf(k).number) {}
 
   std::string_view code() const { return WordsOf(kind).code; }
   bool none() const { return kind == FailureKind::kNone; }
@@ -101,7 +101,6 @@ struct Failure {
     if (more.empty()) return;
     if (kind == FailureKind::kNone) *this = Failure(FailureKind::kMetadataNotKept);
     notes.insert(notes.end(), more.begin(), more.end());
-    description = Text(Language::kChinese);
   }
 };
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
       const std::vector<std::uint8_t>& b = bytes.value();
       auto fast = DecodeJpegStretched(b.data(), b.size(), s.width, s.height, headroom, {}, tolerance);
       if (!fast) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), fast.failure().description.c_str());
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), fast.failure().Text(picresize::Language::kChinese).c_str());
         ++failures;
         continue;
       }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   if (IsFolder(source)) {
     Result<job::DiscoveredPictures> found = job::DetectPictureFiles(folders, source, false);
     if (!found) {
-      std::fprintf(stderr, "%s\n", found.failure().description.c_str());
+      std::fprintf(stderr, "%s\n", found.failure().Text(picresize::Language::kChinese).c_str());
       return 1;
     }
     paths = std::move(found).value().pictures;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
       });
   if (const Status started = engine.Start(); !started) {
-    std::fprintf(stderr, "%s\n", started.failure().description.c_str());
+    std::fprintf(stderr, "%s\n", started.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
   QCoreApplication::exec();

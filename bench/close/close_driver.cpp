@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   PosixFolderService folders;
   Result<job::DiscoveredPictures> found = job::DetectPictureFiles(folders, source, false);
   if (!found) {
-    std::fprintf(stderr, "%s\n", found.failure().description.c_str());
+    std::fprintf(stderr, "%s\n", found.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
       });
   if (const Status started = engine.Start(); !started) {
-    std::fprintf(stderr, "%s\n", started.failure().description.c_str());
+    std::fprintf(stderr, "%s\n", started.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
   double stopSeconds = 0;

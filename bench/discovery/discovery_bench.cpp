@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   picresize::Result<picresize::job::DiscoveredPictures> paths =
       picresize::job::DetectPictureFiles(folders, argv[1], true);
   if (!paths) {
-    std::fprintf(stderr, "%s\n", paths.failure().description.c_str());
+    std::fprintf(stderr, "%s\n", paths.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
   picresize::job::PictureList list;

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) {
     auto exact = LoadPicture(f);
     if (!exact) {
-      std::printf("%s: %s\n", f.c_str(), exact.failure().description.c_str());
+      std::printf("%s: %s\n", f.c_str(), exact.failure().Text(picresize::Language::kChinese).c_str());
       return 1;
     }
     const Picture reference = Stretch(exact.value(), width, height);

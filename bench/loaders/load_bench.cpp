@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       const auto got = picresize::imaging::LoadStretched(file, width, height, options);
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       if (!got.ok()) {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), got.failure().description.c_str());
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), got.failure().Text(picresize::Language::kChinese).c_str());
         ++failed;
         break;
       }

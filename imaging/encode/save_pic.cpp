@@ -7,7 +7,7 @@ namespace picresize::imaging {
 QString SaveErrorReport(const Failure& failure) {
   return QStringLiteral("在保存图片的过程中发生错误:") + QStringLiteral("\r\n\r\n") + QStringLiteral("错误号:  ") +
          QString::number(failure.number) + QStringLiteral("\r\n") + QStringLiteral("错误描述:  ") +
-         QString::fromStdString(failure.description);
+         QString::fromStdString(failure.Text(Language::kChinese));
 }
 
 Status SavePic(MessageBox& box, BusyPointer& pointer, const Picture& pict, const std::string& fileName,

@@ -79,7 +79,7 @@ TEST(NoMemoryTest, ChoosingFoldersAndRunningABatchLeaveNothingUnderHome) {
   QString privateFolder;
   {
     auto settings = app::PrivateToolkitSettings::Create();  // as main() does
-    ASSERT_TRUE(settings.ok()) << settings.failure().description;
+    ASSERT_TRUE(settings.ok()) << settings.failure().Text(picresize::Language::kChinese);
     privateFolder = settings.value()->folder();
     QtMessageBox messageBox;
     QtFolderChooser chooser;

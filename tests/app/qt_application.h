@@ -18,7 +18,7 @@ inline QApplication& Application() {
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
   static auto settings = app::PrivateToolkitSettings::Create();
-  if (!settings) ADD_FAILURE() << settings.failure().description;
+  if (!settings) ADD_FAILURE() << settings.failure().Text(picresize::Language::kChinese);
   return *application;
 }
 

@@ -290,13 +290,13 @@ TEST_F(BatchTest, FailedRowsTooltipNamesWhy) {
   EXPECT_EQ(tip(0), kOk + paths[0]);
   const Result<imaging::Picture> load = imaging::LoadStretched(empty.toStdString(), kW, kH);
   ASSERT_FALSE(load.ok());
-  ASSERT_FALSE(load.failure().description.empty());
-  EXPECT_EQ(tip(1), kFailed + paths[1] + "\n" + QString::fromStdString(load.failure().description));
+  ASSERT_FALSE(load.failure().Text(picresize::Language::kChinese).empty());
+  EXPECT_EQ(tip(1), kFailed + paths[1] + "\n" + QString::fromStdString(load.failure().Text(picresize::Language::kChinese)));
   const QStringList saveTip = tip(2).split(QLatin1Char('\n'));
   ASSERT_EQ(saveTip.size(), 2) << tip(2).toStdString();
   EXPECT_EQ(saveTip[0], kFailed + paths[2]);
   EXPECT_FALSE(saveTip[1].trimmed().isEmpty());
-  EXPECT_NE(saveTip[1], QString::fromStdString(load.failure().description));
+  EXPECT_NE(saveTip[1], QString::fromStdString(load.failure().Text(picresize::Language::kChinese)));
 }
 
 // Entries named *.jpg that are no regular file are listed, so that none is lost without a

@@ -94,7 +94,7 @@ class BatchFixture : public ::testing::Test {
         BatchJob{std::move(paths), dest, kW, kH}, workers,
         [&](std::size_t index, const EntryResult& r) {
           commits.emplace_back(index, r.ok);
-          if (reasons) reasons->push_back(r.reason.description);
+          if (reasons) reasons->push_back(r.reason.Text(picresize::Language::kChinese));
         },
         [&] {
           finished = true;
@@ -343,7 +343,7 @@ TEST_P(BatchEngineTest, AHandlerThatRunsAnEventLoopStillSeesTheEntriesOneAfterTh
       BatchJob{paths, dest_, kW, kH}, GetParam(),
       [&](std::size_t index, const EntryResult& r) {
         events.push_back(Numbered("+", index));
-        EXPECT_TRUE(r.ok) << r.reason.description;
+        EXPECT_TRUE(r.ok) << r.reason.Text(picresize::Language::kChinese);
         if (index == 0) {
           // Like a modal box: the other workers finish meanwhile and wake the GUI thread.
           QEventLoop nested;

@@ -86,7 +86,7 @@ class BatchMemory : public ::testing::Test {
         [&](std::size_t index, const EntryResult& r) {
           ran.ok.push_back(r.ok);
           ran.order.push_back(index);
-          ran.reasons.push_back(r.reason.description);
+          ran.reasons.push_back(r.reason.Text(picresize::Language::kChinese));
           if (r.stopped) ++ran.stopped;
           if (ran.ok.size() == stopAfter) {
             while (running->Memory().Snapshot().waiting < waitersAtStop) std::this_thread::yield();

@@ -439,7 +439,7 @@ TEST_F(BatchProgram, EachStopSignalMidBatchStopsWith130AndLeavesOnlyWholeFiles) 
     for (const QString& name : written) {
       EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")) && !name.startsWith(u'.')) << name.toStdString();
       const Result<imaging::Picture> loaded = imaging::LoadPicture((Out() + u'/' + name).toStdString());
-      ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().description;
+      ASSERT_TRUE(loaded.ok()) << name.toStdString() << ": " << loaded.failure().Text(picresize::Language::kChinese);
       EXPECT_TRUE(loaded.value().warning.none()) << name.toStdString();
       EXPECT_EQ(loaded.value().width, 1000);
     }

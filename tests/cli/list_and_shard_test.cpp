@@ -90,7 +90,7 @@ TEST_F(PathListFile, AListThatCannotBeReadFailsWithItsName) {
   const std::string missing = dir_.path().toStdString() + "/no-such-list";
   Result<Paths> read = ReadPathList(missing, false);
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.failure().description.rfind("无法读取列表文件：" + missing, 0), 0u) << read.failure().description;
+  EXPECT_EQ(read.failure().Text(picresize::Language::kChinese).rfind("无法读取列表文件：" + missing, 0), 0u) << read.failure().Text(picresize::Language::kChinese);
   Result<Paths> folder = ReadPathList(dir_.path().toStdString(), false);
   EXPECT_FALSE(folder.ok());
 }

@@ -66,7 +66,7 @@ TEST(AtomicFile, AReplacedFileKeepsItsPermissionBitsAndItsOwner) {
       }
 
       const Status s = WriteFileAtomically(path, kNew, kind.options);
-      ASSERT_TRUE(s.ok()) << kind.name << " " << std::oct << mode << ": " << s.failure().description;
+      ASSERT_TRUE(s.ok()) << kind.name << " " << std::oct << mode << ": " << s.failure().Text(picresize::Language::kChinese);
       EXPECT_EQ(ReadAll(path), kNew) << kind.name;
       const struct stat st = StatOf(path);
       EXPECT_EQ(st.st_mode & 07777, mode) << kind.name << " " << std::oct << mode;
@@ -104,7 +104,7 @@ TEST(AtomicFile, AReadOnlyEarlierFileIsNeverReplaced) {
       const Status s = WriteFileAtomically(path, kNew, kind.options);
       ASSERT_FALSE(s.ok()) << kind.name << " " << std::oct << mode;
       EXPECT_EQ(s.failure().number, fn::kPathFileAccessError);
-      EXPECT_EQ(s.failure().description, "输出文件是只读的：" + path);
+      EXPECT_EQ(s.failure().Text(picresize::Language::kChinese), "输出文件是只读的：" + path);
       EXPECT_EQ(ReadAll(path), kEarlier) << kind.name;
       const struct stat after = StatOf(path);
       EXPECT_EQ(after.st_ino, before.st_ino) << kind.name;
@@ -124,7 +124,7 @@ TEST(AtomicFile, AFolderNamedLikeTheOutputFailsAsAFolder) {
     const Status s = WriteFileAtomically(path, kNew, kind.options);
     ASSERT_FALSE(s.ok()) << kind.name;
     EXPECT_EQ(s.failure().number, fn::kPathFileAccessError) << kind.name;
-    EXPECT_EQ(s.failure().description, "是一个文件夹：" + path) << kind.name;
+    EXPECT_EQ(s.failure().Text(picresize::Language::kChinese), "是一个文件夹：" + path) << kind.name;
     EXPECT_TRUE(S_ISDIR(StatOf(path).st_mode));
     EXPECT_EQ(ReadAll(path + "/inside.jpg"), kEarlier);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"x.jpg"}) << kind.name;
@@ -140,7 +140,7 @@ TEST(AtomicFile, AReadOnlyFileSystemIsNamedAsSuch) {
           const Status s = WriteFileAtomically(path, kNew, kind.options);
           if (s.ok()) return std::string("written");
           // The path is the same in every run of the child: compare the words before it.
-          const std::string& d = s.failure().description;
+          const std::string& d = s.failure().Text(picresize::Language::kChinese);
           return std::to_string(s.failure().number) + " " + d.substr(0, d.size() - path.size()) +
                  (ReadAll(path) == kEarlier ? " kept" : " lost");
         });

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto got = picresize::imaging::DecodeBmp(bytes.data(), bytes.size());
   if (!got.ok()) {
-    std::fprintf(stderr, "%d %s\n", got.failure().number, got.failure().description.c_str());
+    std::fprintf(stderr, "%d %s\n", got.failure().number, got.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
   const auto& p = got.value();

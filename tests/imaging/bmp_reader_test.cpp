@@ -132,7 +132,7 @@ TEST_P(BmpKinds, LoadAsTheToolkitShowedThem) {
   const Picture expected = ShownByTheToolkit(file, "bmp");
   ASSERT_FALSE(expected.empty());
   const auto got = imaging::DecodeBmp(file.data(), file.size());
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(got.value().width, expected.width);
   EXPECT_EQ(got.value().height, expected.height);
   EXPECT_EQ(MaxDiff(got.value(), expected), 0);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BmpMended, WhereTheToolkitWentWrong) {
   const auto at = [](const Bytes& file, int x, int y) {
     const auto got = imaging::DecodeBmp(file.data(), file.size());
-    EXPECT_TRUE(got.ok()) << got.failure().description;
+    EXPECT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
     return got.ok() ? PixelAt(got.value(), x, y) : 0xDEADBEEFu;
   };
   // Two rows: the bottom one a run of 9 on 6 pixels; the top one jumped to, its first pixel skipped.
@@ -217,7 +217,7 @@ TEST(BmpBitFields, EachChannelScaledToTheFullRange) {
   for (const Case& c : cases) {
     const Bytes file = MakeBmp({1, 1, c.bits, c.masks.empty() ? 0u : 3u, c.header, {}, c.masks, Rows(1, 1, c.bits, {c.pixel})});
     const auto got = imaging::DecodeBmp(file.data(), file.size());
-    ASSERT_TRUE(got.ok()) << c.name << ": " << got.failure().description;
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ(PixelAt(got.value(), 0, 0), c.shown) << c.name;
   }
 }
@@ -228,7 +228,7 @@ TEST(BmpOs2, PaletteShorterThanItsDepth) {
   const std::vector<std::uint32_t> indices = Values(8 * 3, 3);
   const Bytes file = MakeBmp({8, 3, 8, 0, 12, {0xFF0000, 0x00FF00, 0x0000FF}, {}, Rows(8, 3, 8, indices)});
   const auto got = imaging::DecodeBmp(file.data(), file.size());
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_TRUE(got.value().warning.none());
   const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
   for (int y = 0; y < 3; ++y) {
@@ -254,7 +254,7 @@ TEST(BmpRunLength, EndlessLineNeitherOverflowsNorHoldsOffAStop) {
   // 8.5 million runs of 255 (a 17 MB file): past INT_MAX columns.
   const Bytes huge = endless((std::size_t{1} << 23) + (std::size_t{1} << 17));
   const auto got = imaging::DecodeBmp(huge.data(), huge.size());
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(PixelAt(got.value(), 0, 0), 0x00FF00u);
 
   const Bytes longer = endless(200000);
@@ -267,7 +267,7 @@ TEST(BmpRunLength, EndlessLineNeitherOverflowsNorHoldsOffAStop) {
   };
   const auto stopped = imaging::DecodeBmp(longer.data(), longer.size(), options);
   ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.failure().number, failure_number::kUserInterrupt) << stopped.failure().description;
+  EXPECT_EQ(stopped.failure().number, failure_number::kUserInterrupt) << stopped.failure().Text(picresize::Language::kChinese);
 }
 
 // Files the toolkit could not read either fail, each with a reason.
@@ -287,7 +287,7 @@ TEST(BmpRefused, UnsupportedOrIncompleteLayoutsFailAsBadFiles) {
     const auto got = imaging::DecodeBmp(file.data(), file.size());
     ASSERT_FALSE(got.ok()) << name;
     EXPECT_EQ(got.failure().number, failure_number::kBadFileFormat) << name;
-    EXPECT_FALSE(got.failure().description.empty());
+    EXPECT_FALSE(got.failure().Text(picresize::Language::kChinese).empty());
   }
 }
 

@@ -148,11 +148,11 @@ TEST_P(BrokenFiles, FailWithAReason) {
   auto fast = LoadStretched(path, 300, 400);
   ASSERT_FALSE(full.ok());
   ASSERT_FALSE(fast.ok());
-  EXPECT_EQ(full.failure().number, k.number) << full.failure().description;
-  EXPECT_EQ(fast.failure().number, k.number) << fast.failure().description;
-  EXPECT_EQ(full.failure().code(), k.code) << full.failure().description;
-  EXPECT_EQ(fast.failure().code(), k.code) << fast.failure().description;
-  EXPECT_FALSE(full.failure().description.empty());
+  EXPECT_EQ(full.failure().number, k.number) << full.failure().Text(picresize::Language::kChinese);
+  EXPECT_EQ(fast.failure().number, k.number) << fast.failure().Text(picresize::Language::kChinese);
+  EXPECT_EQ(full.failure().code(), k.code) << full.failure().Text(picresize::Language::kChinese);
+  EXPECT_EQ(fast.failure().code(), k.code) << fast.failure().Text(picresize::Language::kChinese);
+  EXPECT_FALSE(full.failure().Text(picresize::Language::kChinese).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,9 +258,9 @@ TEST(DamagedPictures, HaveTheSameReasonWhetherTheyFailOrAreKept) {
       const auto strict = full ? LoadPicture(path) : LoadStretched(path, 30, 40);
       const auto kept = LoadStretched(path, full ? 64 : 30, full ? 48 : 40, lenient);
       ASSERT_FALSE(strict.ok());
-      ASSERT_TRUE(kept.ok()) << kept.failure().description;
-      EXPECT_EQ(strict.failure().description, c.reason);
-      EXPECT_EQ(kept.value().warning.description, c.reason);
+      ASSERT_TRUE(kept.ok()) << kept.failure().Text(picresize::Language::kChinese);
+      EXPECT_EQ(strict.failure().Text(picresize::Language::kChinese), c.reason);
+      EXPECT_EQ(kept.value().warning.Text(picresize::Language::kChinese), c.reason);
       EXPECT_EQ(strict.failure().code(), c.code);
       EXPECT_EQ(kept.value().warning.code(), c.code);
       EXPECT_EQ(strict.failure().number, fn::kBadFileFormat);

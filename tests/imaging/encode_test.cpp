@@ -174,7 +174,7 @@ TEST(EncodeTypes, AnyOtherTypeIsNumberNineAndWritesNothing) {
     const Status s = EncodePicture(pict, dir.file("out"), type, 80, 24, 6);
     ASSERT_FALSE(s.ok()) << "'" << type << "'";
     EXPECT_EQ(s.failure().number, fn::kSubscriptOutOfRange);
-    EXPECT_EQ(s.failure().description, "下标越界");
+    EXPECT_EQ(s.failure().Text(picresize::Language::kChinese), "下标越界");
   }
   EXPECT_TRUE(dir.names().empty());
 }
@@ -207,7 +207,7 @@ TEST(AtomicWrite, AFailedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::sigaction(SIGXFSZ, &old, nullptr);
   ASSERT_FALSE(s.ok());
-  EXPECT_FALSE(s.failure().description.empty());
+  EXPECT_FALSE(s.failure().Text(picresize::Language::kChinese).empty());
   EXPECT_EQ(ReadAll(path), earlier);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"photo.jpg"});
 }

@@ -94,7 +94,7 @@ Outcomes ExhaustEveryAllocation(const Encoder& e, const Picture& pict) {
       ++seen.encoded;
     } else {
       EXPECT_EQ(result->failure().number, failure_number::kOutOfMemory)
-          << e.name << ", allocation " << n << ": " << result->failure().description;
+          << e.name << ", allocation " << n << ": " << result->failure().Text(picresize::Language::kChinese);
       ++seen.outOfMemoryValues;
     }
     if (!reachedLimit) break;

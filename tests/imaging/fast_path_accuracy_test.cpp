@@ -100,8 +100,8 @@ TEST_P(FastPathAccuracy, StaysWithin45DbOfTheExactAreaAverage) {
 
   auto full = LoadPicture(path);
   auto fast = LoadStretched(path, k.dw, k.dh);
-  ASSERT_TRUE(full.ok()) << full.failure().description;
-  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  ASSERT_TRUE(full.ok()) << full.failure().Text(picresize::Language::kChinese);
+  ASSERT_TRUE(fast.ok()) << fast.failure().Text(picresize::Language::kChinese);
   const Picture exact = Stretch(full.value(), k.dw, k.dh);
   ASSERT_EQ(fast.value().width, k.dw);
   ASSERT_EQ(fast.value().height, k.dh);
@@ -138,7 +138,7 @@ TEST(FastPathDrawnContent, TheFullScaleDecodeKeepsTheLoadsWarningRule) {
   imaging::LoadOptions lenient;
   lenient.failOnWarning = false;
   auto kept = LoadStretched(path, 160, 120, lenient);
-  ASSERT_TRUE(kept.ok()) << kept.failure().description;
+  ASSERT_TRUE(kept.ok()) << kept.failure().Text(picresize::Language::kChinese);
   EXPECT_FALSE(kept.value().warning.none());
   EXPECT_FALSE(LoadStretched(path, 160, 120).ok());
 }

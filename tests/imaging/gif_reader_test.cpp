@@ -144,7 +144,7 @@ TEST_P(GifKinds, ShowTheFirstFrameAsTheToolkitDid) {
   const Picture expected = ShownByTheToolkit(file, "gif");
   ASSERT_FALSE(expected.empty());
   const auto got = imaging::DecodeGif(file.data(), file.size());
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(got.value().width, expected.width);
   EXPECT_EQ(got.value().height, expected.height);
   EXPECT_EQ(MaxDiff(got.value(), expected), 0);
@@ -196,7 +196,7 @@ TEST(GifCutShort, ShowsAsFarAsItsDataGoesOrFails) {
     ASSERT_FALSE(strict.ok()) << "cut at " << cut;
     EXPECT_EQ(strict.failure().number, failure_number::kBadFileFormat) << cut;
     const auto shown = imaging::DecodeGif(part.data(), part.size(), lenient);
-    ASSERT_TRUE(shown.ok()) << cut << ": " << shown.failure().description;
+    ASSERT_TRUE(shown.ok()) << cut << ": " << shown.failure().Text(picresize::Language::kChinese);
     EXPECT_FALSE(shown.value().warning.none()) << cut;
     const Picture expected = ShownByTheToolkit(part, "gif");
     if (expected.empty()) continue;
@@ -235,7 +235,7 @@ TEST(GifReasons, SayWhatIsWrong) {
   for (const auto& c : cases) {
     const auto strict = imaging::DecodeGif(c.file.data(), c.file.size());
     ASSERT_FALSE(strict.ok()) << c.name;
-    EXPECT_EQ(strict.failure().kind, c.kind) << c.name << ": " << strict.failure().description;
+    EXPECT_EQ(strict.failure().kind, c.kind) << c.name << ": " << strict.failure().Text(picresize::Language::kChinese);
     const auto shown = imaging::DecodeGif(c.file.data(), c.file.size(), lenient);
     ASSERT_EQ(shown.ok(), c.shown) << c.name;
     if (c.shown) {
@@ -251,7 +251,7 @@ TEST(GifFrames, LaterFramesAreNeverDecoded) {
   ASSERT_TRUE(first.ok());
   file.resize(file.size() - 6);  // the second frame's data cut short, no trailer
   const auto again = imaging::DecodeGif(file.data(), file.size());
-  ASSERT_TRUE(again.ok()) << again.failure().description;
+  ASSERT_TRUE(again.ok()) << again.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(again.value().pixels, first.value().pixels);
 }
 

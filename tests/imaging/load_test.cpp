@@ -44,7 +44,7 @@ TEST_P(JpegKinds, LoadsAndStretchesLikeTheFullDecode) {
   WriteAll(path, MakeJpeg(source, k.recipe));
 
   auto full = LoadPicture(path);
-  ASSERT_TRUE(full.ok()) << full.failure().description;
+  ASSERT_TRUE(full.ok()) << full.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(full.value().width, 160);
   EXPECT_EQ(full.value().height, 120);
   EXPECT_EQ(full.value().channels, k.grey ? 1 : 3);
@@ -52,7 +52,7 @@ TEST_P(JpegKinds, LoadsAndStretchesLikeTheFullDecode) {
 
   // Scaled in the decoder (1/2 here) and stretched on its planes.
   auto fast = LoadStretched(path, 40, 30);
-  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  ASSERT_TRUE(fast.ok()) << fast.failure().Text(picresize::Language::kChinese);
   EXPECT_GT(Psnr(fast.value(), Stretch(full.value(), 40, 30)), 40.0);
 }
 
@@ -83,8 +83,8 @@ TEST(JpegWithoutEndMarker, LoadsInFull) {
     auto full = LoadPicture(withoutEnd);
     auto fast = LoadStretched(withoutEnd, 40, 30);
     ASSERT_TRUE(expected.ok());
-    ASSERT_TRUE(full.ok()) << recipe.progressive << ": " << full.failure().description;
-    ASSERT_TRUE(fast.ok()) << recipe.progressive << ": " << fast.failure().description;
+    ASSERT_TRUE(full.ok()) << recipe.progressive << ": " << full.failure().Text(picresize::Language::kChinese);
+    ASSERT_TRUE(fast.ok()) << recipe.progressive << ": " << fast.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ(MaxDiff(full.value(), expected.value()), 0);
     EXPECT_EQ(MaxDiff(fast.value(), LoadStretched(withEnd, 40, 30).value()), 0);
   }
@@ -112,7 +112,7 @@ TEST(JpegProgressiveCutInItsLastScan, IsWarnedAsCut) {
       ASSERT_FALSE(strict.ok()) << name << ", " << cut << " bytes cut";
       EXPECT_EQ(WordsOf(strict.failure().kind).code, std::string_view("truncated")) << name << ", " << cut;
       const auto kept = LoadStretched(path, size.first, size.second, keep);
-      ASSERT_TRUE(kept.ok()) << name << ", " << cut << ": " << kept.failure().description;
+      ASSERT_TRUE(kept.ok()) << name << ", " << cut << ": " << kept.failure().Text(picresize::Language::kChinese);
       EXPECT_EQ(WordsOf(kept.value().warning.kind).code, std::string_view("truncated")) << name << ", " << cut;
     }
   }
@@ -136,7 +136,7 @@ TEST(JpegWithDnlMarker, IsUnsupported) {
   WriteAll(path, file);
   for (const auto& got : {LoadPicture(path), LoadStretched(path, 32, 24)}) {
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(WordsOf(got.failure().kind).code, std::string_view("unsupported")) << got.failure().description;
+    EXPECT_EQ(WordsOf(got.failure().kind).code, std::string_view("unsupported")) << got.failure().Text(picresize::Language::kChinese);
   }
 }
 
@@ -164,8 +164,8 @@ TEST(JpegWithZeroedScanParameters, LoadsAsThePicture) {
   WriteAll(odd, zeroed);
   auto full = LoadPicture(odd);
   auto fast = LoadStretched(odd, 40, 30);
-  ASSERT_TRUE(full.ok()) << full.failure().description;
-  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  ASSERT_TRUE(full.ok()) << full.failure().Text(picresize::Language::kChinese);
+  ASSERT_TRUE(fast.ok()) << fast.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(MaxDiff(full.value(), LoadPicture(good).value()), 0);
   EXPECT_EQ(MaxDiff(fast.value(), LoadStretched(good, 40, 30).value()), 0);
 }
@@ -185,7 +185,7 @@ TEST_P(CmykFiles, ComeOutAsTheirColour) {
   const std::string path = dir.file("cmyk.jpg");
   WriteAll(path, MakeCmykJpeg(32, 16, k.ink, k.kind));
   for (auto loaded : {LoadPicture(path), LoadStretched(path, 8, 4)}) {
-    ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+    ASSERT_TRUE(loaded.ok()) << loaded.failure().Text(picresize::Language::kChinese);
     ASSERT_EQ(loaded.value().channels, 3);
     const std::uint32_t got = PixelAt(loaded.value(), 2, 2);
     for (int shift : {16, 8, 0}) {
@@ -211,7 +211,7 @@ TEST(OtherFormats, AreRecognisedByContentUnderAJpgName) {
     const std::string path = dir.file(std::string("really") + (type + 1) + ".jpg");
     ASSERT_TRUE(EncodePicture(blocks, path, type, 80, 24, 6).ok()) << type;
     auto loaded = LoadPicture(path);
-    ASSERT_TRUE(loaded.ok()) << type << ": " << loaded.failure().description;
+    ASSERT_TRUE(loaded.ok()) << type << ": " << loaded.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ(MaxDiff(loaded.value(), blocks), 0) << type;
     auto stretched = LoadStretched(path, 3, 2);
     ASSERT_TRUE(stretched.ok()) << type;
@@ -229,7 +229,7 @@ TEST(OtherFormats, TransparencyIsFlattenedOntoWhite) {
   const std::string path = dir.file("alpha.jpg");
   ASSERT_TRUE(QImageWriter(QString::fromStdString(path), "png").write(image));
   auto loaded = LoadPicture(path);
-  ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+  ASSERT_TRUE(loaded.ok()) << loaded.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(PixelAt(loaded.value(), 0, 0), 0xFFFFFFu);
   EXPECT_EQ(PixelAt(loaded.value(), 1, 0), 0xFF0000u);
   EXPECT_EQ(PixelAt(loaded.value(), 2, 0), 0x7F7F7Fu);
@@ -250,7 +250,7 @@ TEST(OtherFormats, WidePngsComeOutAsTheToolkitShowsThem) {
     const QImage whole = QImage(QString::fromStdString(path), "png").convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(whole.isNull()) << format;
     auto loaded = LoadPicture(path);
-    ASSERT_TRUE(loaded.ok()) << format << ": " << loaded.failure().description;
+    ASSERT_TRUE(loaded.ok()) << format << ": " << loaded.failure().Text(picresize::Language::kChinese);
     ASSERT_EQ(loaded.value().width, whole.width());
     ASSERT_EQ(loaded.value().height, whole.height());
     int wrongRows = 0;
@@ -280,12 +280,12 @@ TEST_P(Orientations, AreAppliedBeforeTheStretch) {
   WriteAll(path, MakeJpeg(Blocks(3, 2, 16, {A, B, C, D, E, F}), {.quality = 95, .subsample = false, .orientation = k.orientation}));
   const int rows = 6 / k.cols;
   auto full = LoadPicture(path);
-  ASSERT_TRUE(full.ok()) << full.failure().description;
+  ASSERT_TRUE(full.ok()) << full.failure().Text(picresize::Language::kChinese);
   ASSERT_EQ(full.value().width, 16 * k.cols);
   ASSERT_EQ(full.value().height, 16 * rows);
   // One target pixel per block: the fast path turns its small result upright.
   auto fast = LoadStretched(path, k.cols, rows);
-  ASSERT_TRUE(fast.ok()) << fast.failure().description;
+  ASSERT_TRUE(fast.ok()) << fast.failure().Text(picresize::Language::kChinese);
   for (int i = 0; i < 6; ++i) {
     const int bx = i % k.cols, by = i / k.cols;
     const std::uint32_t want = k.shown[static_cast<std::size_t>(i)];
@@ -370,11 +370,11 @@ TEST(FastPath, JoinsThePlanesOfEverySamplingAtEveryScale) {
   for (auto [h, v] : {std::pair{2, 2}, {2, 1}, {1, 2}, {4, 1}, {1, 4}, {1, 1}}) {
     WriteAll(path, MakeJpeg(PhotoLike(640, 480, 4), {.lumaH = h, .lumaV = v}));
     auto full = LoadPicture(path);
-    ASSERT_TRUE(full.ok()) << full.failure().description;
+    ASSERT_TRUE(full.ok()) << full.failure().Text(picresize::Language::kChinese);
     // Scales 1/2, 1/4, 1/8 and 1/1, and an enlargement.
     for (auto [w, ht] : {std::pair{80, 60}, {40, 30}, {20, 15}, {200, 150}, {1280, 960}}) {
       auto fast = LoadStretched(path, w, ht);
-      ASSERT_TRUE(fast.ok()) << h << "x" << v << " to " << w << "x" << ht << ": " << fast.failure().description;
+      ASSERT_TRUE(fast.ok()) << h << "x" << v << " to " << w << "x" << ht << ": " << fast.failure().Text(picresize::Language::kChinese);
       EXPECT_GT(Psnr(fast.value(), Stretch(full.value(), w, ht)), 40.0) << h << "x" << v << " to " << w << "x" << ht;
     }
   }

@@ -88,7 +88,7 @@ Bytes OurFile(const char* type) {
   // Loaded once before, so that the readers' plugins and the libraries' first allocations
   // are in.
   const Result<Picture> expected = DecodePicture(file.data(), file.size());
-  if (!expected) return "no load without a limit: " + expected.failure().description;
+  if (!expected) return "no load without a limit: " + expected.failure().Text(picresize::Language::kChinese);
   malloc_trim(0);
   rlimit before{};
   ::getrlimit(RLIMIT_AS, &before);
@@ -111,8 +111,8 @@ Bytes OurFile(const char* type) {
       ++failed;
       const Failure& f = got.failure();
       // Out of memory, in words that say so, whichever allocation it was.
-      if (f.number != fn::kOutOfMemory || f.description.find("内存不足") == std::string::npos) {
-        problems << "with " << extra / 1024 << " KiB left: " << f.number << " " << f.description << "; ";
+      if (f.number != fn::kOutOfMemory || f.Text(picresize::Language::kChinese).find("内存不足") == std::string::npos) {
+        problems << "with " << extra / 1024 << " KiB left: " << f.number << " " << f.Text(picresize::Language::kChinese) << "; ";
       }
     }
   }

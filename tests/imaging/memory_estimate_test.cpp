@@ -227,7 +227,7 @@ std::uint64_t MeasureLoad(const Bytes& bytes, int w, int h, const std::string& s
   // Once before, so that the code and the libraries' first allocations are in already.
   const auto loadAndSave = [&] {
     Result<Picture> pict = LoadStretched(path, w, h, options);
-    EXPECT_TRUE(pict.ok()) << pict.failure().description;
+    EXPECT_TRUE(pict.ok()) << pict.failure().Text(picresize::Language::kChinese);
     if (pict) {
       EXPECT_TRUE(EncodePicture(pict.value(), out, saveType, 80, 24, 6).ok());
     }

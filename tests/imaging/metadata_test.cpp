@@ -70,7 +70,7 @@ TEST_P(ExifRewriteTest, FitsTheUprightOutputAndKeepsTheRestWhereItStood) {
   ASSERT_EQ(imaging::ExifOrientation(WithExifSignature(source).data(), source.size() + 6), 6);
 
   auto rewritten = RewriteExif(source, ExifRewrite{.width = 300, .height = 400, .keepLocation = true});
-  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().description;
+  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().Text(picresize::Language::kChinese);
   const std::vector<std::uint8_t>& out = rewritten.value();
   const TiffReader r{out};
 
@@ -94,7 +94,7 @@ TEST_P(ExifRewriteTest, LeavesOutTheLocationOnRequest) {
   ExifBuilder builder(GetParam());
   const std::vector<std::uint8_t> source = builder.Build();
   auto rewritten = RewriteExif(source, ExifRewrite{.width = 70000, .height = 2, .keepLocation = false});
-  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().description;
+  ASSERT_TRUE(rewritten.ok()) << rewritten.failure().Text(picresize::Language::kChinese);
   const std::vector<std::uint8_t>& out = rewritten.value();
   const TiffReader r{out};
   EXPECT_FALSE(r.Tag(r.Ifd0(), 0x8825).has_value());
@@ -279,7 +279,7 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   pict.metadata = imaging::OutputMetadata(found, {.width = 16, .height = 8, .keepLocation = false}, notKept);
   EXPECT_TRUE(notKept.empty());
   auto encoded = imaging::EncodeJpeg(pict, 80);
-  ASSERT_TRUE(encoded.ok()) << encoded.failure().description;
+  ASSERT_TRUE(encoded.ok()) << encoded.failure().Text(picresize::Language::kChinese);
   const imaging::SourceMetadata back = imaging::ScanJpegMetadata(encoded.value());
   ASSERT_FALSE(back.exif.empty());
   EXPECT_EQ(imaging::ExifOrientation(WithExifSignature(back.exif).data(), back.exif.size() + 6), 1);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto got = picresize::imaging::DecodePicture(bytes.data(), bytes.size());
   if (!got.ok()) {
-    std::fprintf(stderr, "%s %s\n", std::string(got.failure().code()).c_str(), got.failure().description.c_str());
+    std::fprintf(stderr, "%s %s\n", std::string(got.failure().code()).c_str(), got.failure().Text(picresize::Language::kChinese).c_str());
     return 1;
   }
   const auto& p = got.value();

@@ -75,13 +75,13 @@ TEST(PictureFile, AnEntryThatIsNoFileFailsByItsTypeUnopened) {
       const Result<imaging::PictureFile> file = imaging::PictureFile::Open(path);
       ASSERT_FALSE(file.ok());
       EXPECT_EQ(file.failure().number, row.number);
-      EXPECT_EQ(file.failure().description, description);
+      EXPECT_EQ(file.failure().Text(picresize::Language::kChinese), description);
     });
     EXPECT_FALSE(opened);
     // The whole load says the same.
     const Result<imaging::Picture> loaded = imaging::LoadStretched(path, 10, 10);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.failure().description, description);
+    EXPECT_EQ(loaded.failure().Text(picresize::Language::kChinese), description);
   }
   // The watch does see an open: a regular file is opened.
   WriteAll(dir.file("real.jpg"), MakeJpeg(PhotoLike(16, 12)));

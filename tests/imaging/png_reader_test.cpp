@@ -95,7 +95,7 @@ TEST_P(PngKinds, LoadAsTheToolkitShowedThem) {
   // packed row is met.
   const Bytes png = MakePng(k, 37, 23);
   const auto got = imaging::DecodePng(png.data(), png.size());
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   ASSERT_EQ(got.value().channels, 3);
   const Picture expected = ShownByTheToolkit(png, "png");
   EXPECT_EQ(MaxDiff(got.value(), expected), 0);
@@ -148,7 +148,7 @@ TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
   for (const Bytes& other : {WithChunk(png, "gAMA", {0, 1, 0x86, 0xA0}), WithChunk(png, "sRGB", {0}),
                              WithChunk(png, "tEXt", {'a', 0, 'b'}, true)}) {
     const auto got = imaging::DecodePng(other.data(), other.size());
-    ASSERT_TRUE(got.ok()) << got.failure().description;
+    ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ(got.value().pixels, plain.value().pixels);
     EXPECT_TRUE(got.value().iccProfile.empty());
   }
@@ -157,7 +157,7 @@ TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
   const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
   const Bytes turned = WithChunk(png, "eXIf", exif);
   const auto asStored = imaging::DecodePng(turned.data(), turned.size());
-  ASSERT_TRUE(asStored.ok()) << asStored.failure().description;
+  ASSERT_TRUE(asStored.ok()) << asStored.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(asStored.value().width, 16);
   EXPECT_EQ(MaxDiff(asStored.value(), ShownByTheToolkit(turned, "png")), 0);
   Bytes damaged = png;

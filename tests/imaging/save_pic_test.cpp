@@ -65,11 +65,10 @@ TEST_F(SaveFixture, ASuccessfulSaveWritesTheFileQuietly) {
 }
 
 TEST(SaveErrorReport, ShowsNegativeNumbersWithTheirSign) {
-  Failure negative;
+  Failure negative(FailureKind::kInternal);
   negative.number = -2147;
-  negative.description = "x";
   EXPECT_EQ(imaging::SaveErrorReport(negative),
-            QStringLiteral("在保存图片的过程中发生错误:\r\n\r\n错误号:  -2147\r\n错误描述:  x"));
+            QStringLiteral("在保存图片的过程中发生错误:\r\n\r\n错误号:  -2147\r\n错误描述:  内部错误"));
 }
 
 }  // namespace

@@ -155,15 +155,15 @@ TEST(SkippedScans, DamageInAScanThatWouldBeSkippedIsToldAsTheFullDecodeTellsIt) 
     WriteAll(path, c.bytes);
     const auto full = imaging::LoadPicture(path);
     const auto fast = imaging::LoadStretched(path, 100, 75);
-    ASSERT_EQ(fast.ok(), full.ok()) << (full.ok() ? fast.failure().description : full.failure().description);
+    ASSERT_EQ(fast.ok(), full.ok()) << (full.ok() ? fast.failure().Text(picresize::Language::kChinese) : full.failure().Text(picresize::Language::kChinese));
     if (!full.ok()) {
-      EXPECT_EQ(fast.failure().description, full.failure().description);
+      EXPECT_EQ(fast.failure().Text(picresize::Language::kChinese), full.failure().Text(picresize::Language::kChinese));
     }
     const auto fullKept = DecodeJpeg(c.bytes.data(), c.bytes.size(), lenient);
     const auto fastKept = imaging::LoadStretched(path, 100, 75, lenient);
     ASSERT_EQ(fastKept.ok(), fullKept.ok());
     if (fullKept.ok()) {
-      EXPECT_EQ(fastKept.value().warning.description, fullKept.value().warning.description);
+      EXPECT_EQ(fastKept.value().warning.Text(picresize::Language::kChinese), fullKept.value().warning.Text(picresize::Language::kChinese));
     }
   }
   // The damage above matters: the undamaged files load with no warning.
@@ -172,7 +172,7 @@ TEST(SkippedScans, DamageInAScanThatWouldBeSkippedIsToldAsTheFullDecodeTellsIt) 
     WriteAll(path, *b);
     const auto kept = imaging::LoadStretched(path, 100, 75, lenient);
     ASSERT_TRUE(kept.ok());
-    EXPECT_TRUE(kept.value().warning.description.empty());
+    EXPECT_TRUE(kept.value().warning.Text(picresize::Language::kChinese).empty());
   }
 }
 

@@ -70,7 +70,7 @@ TEST_P(StopDuringLoad, GivesUpAtTheCheckThatSeesTheStop) {
   const std::string path = k.make(dir);
   StopAt whole;
   auto loaded = LoadStretched(path, k.width, k.height, whole.Options(0));
-  ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+  ASSERT_TRUE(loaded.ok()) << loaded.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(loaded.value().width, k.width);
   // Checks all along the load, not only at its start and end.
   ASSERT_GE(whole.checks, 4);
@@ -79,7 +79,7 @@ TEST_P(StopDuringLoad, GivesUpAtTheCheckThatSeesTheStop) {
     StopAt stopped;
     auto got = LoadStretched(path, k.width, k.height, stopped.Options(stopAt));
     ASSERT_FALSE(got.ok()) << "stopped at check " << stopAt << " of " << whole.checks;
-    EXPECT_EQ(got.failure().number, fn::kUserInterrupt) << got.failure().description;
+    EXPECT_EQ(got.failure().number, fn::kUserInterrupt) << got.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ(stopped.checks, stopAt);
     EXPECT_EQ(stopped.checksAfterStop, 0);
   }
@@ -167,9 +167,9 @@ TEST(ProgressiveScanWork, AFileThatRepeatsAScanFailsEarlyWhileRealScriptsPass) {
     WriteAll(path, file);
     StopAt count;
     auto got = LoadStretched(path, 300, 400, count.Options(0));
-    EXPECT_EQ(got.ok(), expectOk) << (got.ok() ? std::string("loaded") : got.failure().description);
+    EXPECT_EQ(got.ok(), expectOk) << (got.ok() ? std::string("loaded") : got.failure().Text(picresize::Language::kChinese));
     if (!got.ok()) {
-      EXPECT_EQ(got.failure().number, fn::kBadFileFormat) << got.failure().description;
+      EXPECT_EQ(got.failure().number, fn::kBadFileFormat) << got.failure().Text(picresize::Language::kChinese);
     }
     return count.checks;
   };

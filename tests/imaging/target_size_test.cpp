@@ -112,7 +112,7 @@ TEST_P(LoadedTable, ComesOutAtTheFittedSize) {
       return true;
     };
     const Result<Picture> loaded = imaging::LoadStretched(path, c.box.width, c.box.height, options);
-    ASSERT_TRUE(loaded.ok()) << loaded.failure().description;
+    ASSERT_TRUE(loaded.ok()) << loaded.failure().Text(picresize::Language::kChinese);
     EXPECT_EQ((PixelSize{loaded.value().width, loaded.value().height}), c.expected) << saveType;
     EXPECT_GT(reserved, 0U);
   }

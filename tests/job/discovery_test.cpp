@@ -33,7 +33,7 @@ Result<Paths> Pictures(FolderService& folders, const std::string& fld, bool incl
   Result<DiscoveredPictures> got = DetectPictureFiles(folders, fld, includeSubFolders);
   if (!got) return got.failure();
   for (const UnreadableFolder& f : got.value().unreadableFolders) {
-    ADD_FAILURE() << "unreadable: " << f.path << ": " << f.reason.description;
+    ADD_FAILURE() << "unreadable: " << f.path << ": " << f.reason.Text(picresize::Language::kChinese);
   }
   return std::move(got.value().pictures);
 }
@@ -78,14 +78,14 @@ class DiscoveryOnDisk : public ::testing::Test {
 
 TEST_F(DiscoveryOnDisk, TheFolderAloneWhenSubFoldersAreLeftOut) {
   const Result<Paths> got = Detect(false);
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(got.value(),
             (Paths{P(".jpg"), P("a.JPG"), P("b.jpg"), P("c.Jpg"), P("IMG_2.jpg"), P("IMG_10.jpg")}));
 }
 
 TEST_F(DiscoveryOnDisk, SubFoldersDepthFirstPreOrderInNameOrder) {
   const Result<Paths> got = Detect(true);
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(got.value(), (Paths{P(".jpg"), P("a.JPG"), P("b.jpg"), P("c.Jpg"), P("IMG_2.jpg"),
                                 P("IMG_10.jpg"), P("alpha/only/deep.jpg"), P("Beta/beta.jpg"),
                                 P("d2/n.jpg"), P("d10/n.jpg"), P("X/x.jpg"), P("X/Y/y.jpg"),
@@ -128,7 +128,7 @@ TEST(Discovery, EveryPictureNameIsListedAndLinksAreFollowedOnce) {
   PosixFolderService real;
   FailingFolderService recorded(real);
   const Result<Paths> got = Pictures(recorded, t.root(), true);
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(got.value(), (Paths{t.Path("a.jpg"), t.Path("broken.jpg"), t.Path("dev.jpg"), t.Path("far.jpg"),
                                 t.Path("fifo.jpg"), t.Path("sock.jpg"), t.Path("farLink/f.jpg"),
                                 t.Path("sub/s.jpg")}));
@@ -206,7 +206,7 @@ TEST(Discovery, UnreadableSubFoldersComeBackWithTheirReasonsAndTheWalkGoesOn) {
   for (std::size_t i = 0; i < unreadable.size(); ++i) {
     EXPECT_EQ(unreadable[i].path, expected[i].path);
     EXPECT_EQ(unreadable[i].reason.number, expected[i].number) << expected[i].path;
-    EXPECT_EQ(unreadable[i].reason.description, expected[i].words + expected[i].path);
+    EXPECT_EQ(unreadable[i].reason.Text(picresize::Language::kChinese), expected[i].words + expected[i].path);
     EXPECT_EQ(unreadable[i].reason.systemError, expected[i].error) << expected[i].path;
   }
 }
@@ -228,7 +228,7 @@ TEST(Discovery, ASubFolderRemovedMidWalkIsReportedAsNotFound) {
   ASSERT_EQ(got.value().unreadableFolders.size(), 1u);
   const UnreadableFolder& gone = got.value().unreadableFolders[0];
   EXPECT_EQ(gone.path, t.Path("gone"));
-  EXPECT_EQ(gone.reason.description, "路径未找到：" + t.Path("gone"));
+  EXPECT_EQ(gone.reason.Text(picresize::Language::kChinese), "路径未找到：" + t.Path("gone"));
   EXPECT_EQ(gone.reason.systemError, ENOENT);
 }
 
@@ -349,15 +349,15 @@ TEST(Discovery, APictureDeeperThanAPathMayNameIsListedAndLoads) {
   TempTree::FileInChain(deep, "far.jpg", jpeg);
   PosixFolderService service;
   const Result<Paths> got = Pictures(service, t.root(), true);
-  ASSERT_TRUE(got.ok()) << got.failure().description;
+  ASSERT_TRUE(got.ok()) << got.failure().Text(picresize::Language::kChinese);
   ASSERT_EQ(got.value(), (Paths{t.Path("near.jpg"), deep + "/far.jpg"}));
 
   const Result<imaging::Picture> loaded = imaging::LoadPicture(got.value()[1]);
-  ASSERT_TRUE(loaded.ok()) << loaded.failure().description.substr(0, 40);
+  ASSERT_TRUE(loaded.ok()) << loaded.failure().Text(picresize::Language::kChinese).substr(0, 40);
   EXPECT_EQ(loaded.value().width, 8);
   EXPECT_EQ(loaded.value().height, 6);
   const Result<imaging::Picture> stretched = imaging::LoadStretched(got.value()[1], 4, 3);
-  ASSERT_TRUE(stretched.ok()) << stretched.failure().description.substr(0, 40);
+  ASSERT_TRUE(stretched.ok()) << stretched.failure().Text(picresize::Language::kChinese).substr(0, 40);
   EXPECT_EQ(stretched.value().width, 4);
   // What is kept of it on request is read the same way: its metadata and its time.
   EXPECT_TRUE(imaging::ReadJpegMetadata(got.value()[1]).ok());

@@ -46,7 +46,7 @@ TEST(ErrnoFailure, EachCauseHasItsNumberItsWordsAndItsCode) {
   for (const auto& c : cases) {
     const Failure f = ErrnoFailure(c.error, c.subject, "/d/x.jpg");
     EXPECT_EQ(f.number, c.number) << c.error;
-    EXPECT_EQ(f.description, c.words + "/d/x.jpg") << c.error;
+    EXPECT_EQ(f.Text(picresize::Language::kChinese), c.words + "/d/x.jpg") << c.error;
     EXPECT_EQ(f.systemError, c.error);
     EXPECT_EQ(ErrnoCode(f.systemError), c.code) << c.error;
     EXPECT_EQ(f.code(), c.code) << c.error;
@@ -60,7 +60,7 @@ TEST(ErrnoFailure, AnyOtherCauseIsAnIoErrorThatKeepsTheErrnoName) {
   EXPECT_EQ(f.number, fn::kDeviceIoError);
   EXPECT_EQ(f.code(), "io-error");
   EXPECT_EQ(ErrnoCode(ESTALE), "io-error");
-  EXPECT_EQ(f.description, "设备 I/O 错误：/d/x.jpg (ESTALE)");
+  EXPECT_EQ(f.Text(picresize::Language::kChinese), "设备 I/O 错误：/d/x.jpg (ESTALE)");
   EXPECT_EQ(f.Text(Language::kEnglish), "device I/O error: /d/x.jpg (ESTALE)");
 }
 

@@ -52,7 +52,7 @@ TEST(FailureWords, TheDetailGoesInItsPlaceOrAfterAColon) {
             "picture data incomplete: the GIF file ends early");
   EXPECT_EQ(FailureText(FailureKind::kEmptyFile, Language::kChinese), "无效的文件格式：文件是空的");
   const Failure list(FailureKind::kListUnreadable, "l.txt", FailureKind::kPermissionDenied);
-  EXPECT_EQ(list.description, "无法读取列表文件：l.txt（没有权限）");
+  EXPECT_EQ(list.Text(picresize::Language::kChinese), "无法读取列表文件：l.txt（没有权限）");
   EXPECT_EQ(list.Text(Language::kEnglish), "cannot read the list file: l.txt (permission denied)");
   EXPECT_EQ(list.code(), "list-unreadable");
 }
@@ -68,7 +68,6 @@ TEST(FailureWords, AKeptWarningsNotesAreWordedInEachLanguage) {
             "metadata not kept: EXIF data cannot be read, not kept; "
             "modification time not kept: permission denied: /p/a.jpg");
   EXPECT_EQ(kept.code(), "metadata-not-kept");
-  EXPECT_EQ(kept.description, kept.Text(zh));
 
   Failure decoded(FailureKind::kJpegBadData);  // a decoder's warning with a note beside it
   decoded.AddNotes({{FailureKind::kXmpTooLarge}});

@@ -34,7 +34,7 @@ TEST(PosixFolderService, ListsFoldersAndEveryOtherEntryInNameOrder) {
 
   PosixFolderService service;
   const Result<FolderListing> listing = service.List(t.root());
-  ASSERT_TRUE(listing.ok()) << listing.failure().description;
+  ASSERT_TRUE(listing.ok()) << listing.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(listing.value().files, (Names{".h", "A", "a9", "a10", "b", "broken", "dev", "f.jpg", "lf",
                                           "s.jpg", "self", "\xFF\xFE"}));
   EXPECT_EQ(listing.value().subFolders, (Names{".hiddenDir", "c", "D", "ld"}));
@@ -87,9 +87,9 @@ TEST(PosixFolderService, ReadsAFolderWhosePathIsLongerThanPathMax) {
   TempTree::FileInChain(deep, "photo.jpg");
   PosixFolderService service;
   const Result<FolderId> id = service.Identify(deep);
-  ASSERT_TRUE(id.ok()) << id.failure().description;
+  ASSERT_TRUE(id.ok()) << id.failure().Text(picresize::Language::kChinese);
   const Result<FolderListing> listing = service.List(deep);
-  ASSERT_TRUE(listing.ok()) << listing.failure().description;
+  ASSERT_TRUE(listing.ok()) << listing.failure().Text(picresize::Language::kChinese);
   EXPECT_EQ(listing.value().files, Names{"photo.jpg"});
   // The folder above is a different one, and lists the deep one as its sub folder.
   const std::string above = deep.substr(0, deep.rfind('/'));
@@ -124,7 +124,7 @@ TEST(PosixFolderService, AWriteProbeFailsWhereNoFileCanBeMade) {
     const Status s = service.ProbeWrite(c.path);
     ASSERT_FALSE(s.ok()) << c.path;
     EXPECT_EQ(s.failure().number, c.number) << c.path;
-    EXPECT_EQ(s.failure().description, c.words + c.path);
+    EXPECT_EQ(s.failure().Text(picresize::Language::kChinese), c.words + c.path);
   }
   const testing::ReadOnlyMountRun ro = testing::InReadOnlyMount(
       [](const std::string&) {},
@@ -132,7 +132,7 @@ TEST(PosixFolderService, AWriteProbeFailsWhereNoFileCanBeMade) {
         PosixFolderService inside;
         const Status s = inside.ProbeWrite(folder);
         if (s.ok()) return std::string("ok");
-        return std::to_string(s.failure().number) + " " + s.failure().description;
+        return std::to_string(s.failure().number) + " " + s.failure().Text(picresize::Language::kChinese);
       });
   if (!ro.available) GTEST_SKIP() << "no read-only mount here: " << ro.why;
   EXPECT_EQ(ro.output.find("70 文件系统是只读的："), 0u) << ro.output;

@@ -96,10 +96,12 @@ std::vector<MetadataSegment> OutputMetadata(const SourceMetadata& source, const 
                                             std::vector<FailureNote>& notKept) {
   std::vector<MetadataSegment> out;
   if (!source.exif.empty()) {
+    std::vector<FailureKind> leftOut;
     Result<std::vector<std::uint8_t>> exif =
-        RewriteExif(source.exif, {keep.width, keep.height, keep.keepLocation});
+        RewriteExif(source.exif, {keep.width, keep.height, keep.keepLocation}, &leftOut);
     if (exif && exif.value().size() + kExifSignature.size() <= kMaxPayload) {
       out.push_back(Segment(kApp1, kExifSignature, exif.value()));
+      for (FailureKind k : leftOut) Note(notKept, k);
     } else {
       Note(notKept, FailureKind::kExifNotKept);
     }

@@ -138,7 +138,7 @@ std::optional<PhotoshopResources> RewritePhotoshopResources(std::span<const std:
         continue;
       case kExif1:
       case kExif3: {
-        Result<std::vector<std::uint8_t>> exif = RewriteExif(data, {to.width, to.height, to.keepLocation});
+        Result<std::vector<std::uint8_t>> exif = RewriteExif(data, {to.width, to.height, to.keepLocation}, &out.leftOut);
         if (exif) Append(kept, b, block, exif.value());
         else LeaveOut(out.leftOut, FailureKind::kExifNotKept);
         continue;

@@ -100,6 +100,16 @@ void PictureListView::currentChanged(const QModelIndex& current, const QModelInd
   currentMoved_ = true;
 }
 
+void PictureListView::keyPressEvent(QKeyEvent* event) {
+  QListView::keyPressEvent(event);
+  if (held_) FlushAccessibleChanges();
+}
+
+void PictureListView::mousePressEvent(QMouseEvent* event) {
+  QListView::mousePressEvent(event);
+  if (held_) FlushAccessibleChanges();
+}
+
 void PictureListView::HoldAccessibleChanges(bool hold) {
   if (!hold) FlushAccessibleChanges();
   held_ = hold;

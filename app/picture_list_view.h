@@ -19,7 +19,8 @@
 // signals to a screen reader's bus, which took more time than the batch itself. While
 // changes are held, entries are repainted and selected as always but told to accessibility
 // only at FlushAccessibleChanges: once, the rows changed since the last flush and the current
-// entry, which is what a screen reader can follow. GUI thread only.
+// entry, which is what a screen reader can follow; a key or a click in the list flushes at
+// once, so that the user's own moves are heard as they make them. GUI thread only.
 #pragma once
 
 #include <QListView>
@@ -53,6 +54,9 @@ class PictureListView : public QListView {
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void changeEvent(QEvent* event) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  // What the user does in the list is told at once, held or not.
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:

@@ -131,6 +131,15 @@ TEST(PictureListViewTest, HeldChangesAreToldOnceAFlushWithTheCurrentEntry) {
   view.FlushAccessibleChanges();  // nothing changed since
   EXPECT_TRUE(told.empty());
 
+  // The user's own move in the list is told at once, held or not.
+  QTest::keyClick(&view, Qt::Key_Up);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().child, 1999);
+  told.clear();
+  view.selectionModel()->setCurrentIndex(model.index(2000), QItemSelectionModel::ClearAndSelect);
+  view.FlushAccessibleChanges();
+  told.clear();
+
   // Letting go tells what is still held.
   model.Mark(2001);
   view.selectionModel()->setCurrentIndex(model.index(2001), QItemSelectionModel::ClearAndSelect);

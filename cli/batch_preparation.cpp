@@ -1,11 +1,14 @@
 #include "cli/batch_preparation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "cli/argument_text.h"
+#include "cli/folder_refusal.h"
 #include "cli/path_list.h"
 #include "imaging/limits.h"
+#include "imaging/picture_io.h"
 #include "job/destination_check.h"
 #include "job/discovery.h"
 #include "job/output_names.h"
@@ -16,10 +19,28 @@
 namespace picresize::cli {
 namespace {
 
+// Whether the width or the height is left unbounded: with --keep-aspect or --shrink-only,
+// a side that the command line did not give, when it gave the other.
+bool WidthFree(const CliOptions& options) {
+  return !options.target.Exact() && !options.widthGiven && options.heightGiven;
+}
+bool HeightFree(const CliOptions& options) {
+  return !options.target.Exact() && !options.heightGiven && options.widthGiven;
+}
+
 job::SettingsTexts TextsOf(const CliOptions& options) {
-  // With a list there is no source folder to choose; the list stands in for it.
+  // With a list there is no source folder to choose; the list stands in for it. A free side
+  // has nothing to check: one pixel stands in for it.
   const QString source = options.listFile ? ArgumentText(*options.listFile) : ArgumentText(options.source);
-  return {source, ArgumentText(options.destination), options.widthText, options.heightText};
+  return {source, ArgumentText(options.destination), WidthFree(options) ? QStringLiteral("1") : options.widthText,
+          HeightFree(options) ? QStringLiteral("1") : options.heightText};
+}
+
+// The box's side for a free one: as large as the save type takes and the target's pixel
+// limit leaves beside the given side, so that the proportions alone decide.
+std::int32_t FreeSide(std::int64_t given, const std::string& saveType) {
+  return static_cast<std::int32_t>(
+      std::min(imaging::MaxSavedSide(saveType), job::kMaxTargetPixels / std::max<std::int64_t>(given, 1)));
 }
 
 }  // namespace
@@ -65,7 +86,7 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   } else {
     Result<job::DiscoveredPictures> found =
         job::DetectPictureFiles(folders, options.source, options.recursive);
-    if (!found) return RefusalOf(Failure(FailureKind::kCannotOpenFolder, ArgumentText(options.source).toStdString()), language);
+    if (!found) return CannotOpenFolder(ArgumentText(options.source), found.failure().systemError, words);
     paths = std::move(found.value().pictures);
     unreadableFolders = std::move(found.value().unreadableFolders);
   }
@@ -79,6 +100,9 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
 
   if (const auto refusal = job::CheckDestination(folders, options.destination, options.source, paths,
                                                   !options.dryRun)) {
+    if (refusal->reason.kind == FailureKind::kCannotOpenFolder) {
+      return CannotOpenFolder(ArgumentText(options.destination), refusal->reason.systemError, words);
+    }
     return RefusalOf(refusal->reason, language);
   }
 
@@ -93,6 +117,8 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
   job.destination = options.destination;
   job.W = settings.W;
   job.H = settings.H;
+  if (WidthFree(options)) job.W = FreeSide(job.H, options.save.picType);
+  if (HeightFree(options)) job.H = FreeSide(imaging::CanvasWidth(job.W), options.save.picType);
   job.save = options.save;
   // A JPEG made from a HEIC or a PNG is named ".jpg"; a JPEG's own name is kept.
   job.typeExtension = true;

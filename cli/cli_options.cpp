@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QStringList>
 #include <array>
 #include <tuple>
@@ -136,9 +137,10 @@ QString HelpText(const CliTexts& texts) {
       "squashed into the default 300 x 400; use --keep-aspect to keep proportions.\n"
       "\n"
       "  -W, --width=WIDTH           width of the resized pictures (pixels, default\n"
-      "                                300, fractions allowed)\n"
+      "                                300)\n"
       "  -H, --height=HEIGHT         height of the resized pictures (pixels, default\n"
       "                                400)\n"
+      "      --size=WIDTHxHEIGHT     both at once; WIDTHx or xHEIGHT gives one side\n"
       "  -r, --recursive             include sub folders\n"
       "  -j, --jobs=N                resize N pictures at once (default: one per\n"
       "                                available processor)\n"
@@ -190,11 +192,19 @@ QString HelpText(const CliTexts& texts) {
       "  -h, --help                  display this help and exit\n"
       "      --version               output version information and exit\n"
       "\n"
-      "WIDTH and HEIGHT are read and checked as the window reads and checks its boxes,\n"
-      "but only as a whole number (blanks at either end aside): \"1,000\", \"1_000\" or\n"
-      "\"50px\" is refused, not read as the number it starts with; a size out of range\n"
-      "is told with the range of the save type. Other numeric options take whole\n"
-      "decimal numbers only. SAVE_FOLDER cannot be the folder that holds the pictures.\n"
+      "WIDTH and HEIGHT are each one number, read as the window reads its boxes: in\n"
+      "decimals, with a fraction or an exponent if need be (1024, 1024.5, 1e3), or\n"
+      "&H and hexadecimal digits, &O and octal ones (&H400); the number is rounded to\n"
+      "whole pixels, a half to the even one (1024.5 is 1024). Blanks at either end\n"
+      "aside, the value holds nothing else: \"1,000\", \"1_000\" or \"50px\" is refused,\n"
+      "not read as the number it starts with. Each side is at least 1 pixel and at\n"
+      "most what the save type takes (65500 for JPEG), WIDTH x HEIGHT at most\n"
+      "100000000 pixels; a size out of range is told with the range of the save\n"
+      "type. With --keep-aspect or --shrink-only a side that is not given is not\n"
+      "bounded (-W 1024 --keep-aspect: 1024 wide and as high as the proportions make\n"
+      "it, within those limits); without them it keeps its default. The other numeric\n"
+      "options take decimal digits only, no sign, blank or fraction. SAVE_FOLDER\n"
+      "cannot be the folder that holds the pictures.\n"
       "Pictures of the same name become \"name (2).jpg\", \"name (3).jpg\"...; a picture\n"
       "keeps the name it had in an earlier run. The record SAVE_FOLDER/.picresize-record\n"
       "says which picture made each output: only those files are replaced; another\n"
@@ -244,6 +254,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
   QCommandLineParser parser;
   const QCommandLineOption width({QStringLiteral("W"), QStringLiteral("width")}, {}, QStringLiteral("W"));
   const QCommandLineOption height({QStringLiteral("H"), QStringLiteral("height")}, {}, QStringLiteral("H"));
+  const QCommandLineOption size(QStringLiteral("size"), {}, QStringLiteral("WxH"));
   const QCommandLineOption recursive(QStringList{QStringLiteral("r"), QStringLiteral("recursive")});
   const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {}, QStringLiteral("N"));
   const QCommandLineOption type(QStringLiteral("type"), {}, QStringLiteral("EXT"));
@@ -267,6 +278,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
   parser.addOptions({width, height, recursive, jobs, type, quality, tiffDepth, tiffCompression, list, null,
                      shard, keepAspect, shrinkOnly, keepMetadata, skipExisting, json, failOn, quiet, help, version});
   parser.addOptions({overwrite, dryRun});
+  parser.addOption(size);
 
   if (!parser.parse(args)) return ParserError(texts, parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(texts), {}};
@@ -274,17 +286,34 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
 
   CliOptions options;
   // A repeated option counts with its last value, as with most tools.
-  if (parser.isSet(width)) options.widthText = parser.values(width).constLast();
-  if (parser.isSet(height)) options.heightText = parser.values(height).constLast();
+  if (parser.isSet(size)) {
+    if (parser.isSet(width) || parser.isSet(height)) {
+      return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                       "option '--size' cannot be used with '-W' or '-H'")));
+    }
+    // WIDTHxHEIGHT, WIDTHx or xHEIGHT; a side left out is not given.
+    const QString text = parser.values(size).constLast();
+    const qsizetype x = text.indexOf(QRegularExpression(QStringLiteral("[xX]")));
+    if (x < 0 || text.size() == 1) return BadValue(texts, QStringLiteral("size"), text);
+    options.widthGiven = x > 0;
+    options.heightGiven = x + 1 < text.size();
+    if (options.widthGiven) options.widthText = text.left(x);
+    if (options.heightGiven) options.heightText = text.mid(x + 1);
+  } else {
+    options.widthGiven = parser.isSet(width);
+    options.heightGiven = parser.isSet(height);
+    if (options.widthGiven) options.widthText = parser.values(width).constLast();
+    if (options.heightGiven) options.heightText = parser.values(height).constLast();
+  }
   // Read as the window's boxes, but only as a whole: "-W 1,000" would read as 1.
   for (const auto& [text, name, kind] : {std::tuple{options.widthText, "width", FailureKind::kEnterWidth},
                                          std::tuple{options.heightText, "height", FailureKind::kEnterHeight}}) {
     if (job::IsWholeNumber(text)) continue;
     CliExit refused = UsageError(
         texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
-                                       "invalid value for --%1: %2, which must be one whole number, such as 1024, "
-                                       "1024.5 or &H400"))
-                   .arg(QLatin1String(name), Quoted(texts, text)));
+                                       "invalid value for --%1: %2: it must be one number and nothing else, "
+                                       "such as 1024, 1024.5, 1e3 or &H400"))
+                   .arg(QLatin1String(parser.isSet(size) ? "size" : name), Quoted(texts, text)));
     refused.code = WordsOf(kind).code;
     return refused;
   }

@@ -30,6 +30,10 @@ inline const QString kProgramName = QStringLiteral("picresize-batch");
 struct CliOptions {
   QString widthText = QStringLiteral("300");   // as the window's width box reads it
   QString heightText = QStringLiteral("400");
+  // Whether -W, -H or --size named the side: with --keep-aspect or --shrink-only a side that
+  // none of them named is not bounded (as mogrify -resize 1024 bounds the width alone).
+  bool widthGiven = false;
+  bool heightGiven = false;
   bool recursive = false;
   unsigned jobs = 0;  // 0: one per core
   job::SaveSettings save{};

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include <QFile>
 
@@ -30,7 +31,13 @@ std::optional<SettingsRefusal> CheckDestination(FolderService& folders, const st
   // The path as the window's text shows it: the text boxes encode with the same codec.
   const QString shown = QFile::decodeName(QByteArray::fromStdString(destination));
   const Result<FolderId> dest = folders.Identify(destination);
-  if (!dest) return SettingsRefusal{Failure(FailureKind::kCannotOpenFolder, shown.toStdString()), kStyleInformation};
+  if (!dest) {
+    // The errno goes along for the command line, which says why; the window's words are the
+    // kind and the path alone.
+    Failure cannotOpen(FailureKind::kCannotOpenFolder, shown.toStdString());
+    cannotOpen.systemError = dest.failure().systemError;
+    return SettingsRefusal{std::move(cannotOpen), kStyleInformation};
+  }
 
   const SettingsRefusal refusal{Failure(FailureKind::kDestinationHoldsPictures), kStyleInformation};
   if (!source.empty()) {

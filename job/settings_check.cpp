@@ -8,13 +8,6 @@
 #include "platform/message_box.h"
 
 namespace picresize::job {
-namespace {
-
-// Larger canvases would take gigabytes for one picture (kTooManyPixels names it).
-constexpr double kMaxPixels = 100'000'000;
-
-}  // namespace
-
 SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount, std::string_view saveType) {
   const auto maxSide = static_cast<double>(imaging::MaxSavedSide(saveType));
   const std::optional<double> W = ReadNumber(texts.width);
@@ -44,7 +37,7 @@ SettingsCheck CheckSettings(const SettingsTexts& texts, std::int64_t listCount, 
 
   // The area only means something once both sides are usable; a bad side keeps its own
   // message.
-  if (widthOk && heightOk && canvasWidth * H > kMaxPixels) pending = FailureKind::kTooManyPixels;
+  if (widthOk && heightOk && canvasWidth * H > static_cast<double>(kMaxTargetPixels)) pending = FailureKind::kTooManyPixels;
 
   if (pending != FailureKind::kNone) return SettingsRefusal{Failure(pending), kStyleInformation, true};
   if (listCount < 1) return SettingsRefusal{Failure(FailureKind::kNoPictures), kStyleOkOnly, false};

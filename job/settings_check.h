@@ -18,6 +18,10 @@
 
 namespace picresize::job {
 
+// The most pixels a target may have: larger canvases would take gigabytes for one picture
+// (kTooManyPixels names it).
+inline constexpr std::int64_t kMaxTargetPixels = 100'000'000;
+
 struct SettingsTexts {
   QString source;
   QString dest;

@@ -98,8 +98,8 @@
         <translation>（%1 的高度可用 1 到 %2 像素）</translation>
     </message>
     <message>
-        <source>invalid value for --%1: %2, which must be one whole number, such as 1024, 1024.5 or &amp;H400</source>
-        <translation>--%1 的值无效：%2，须是一个完整的数，如 1024、1024.5 或 &amp;H400</translation>
+        <source>invalid value for --%1: %2: it must be one number and nothing else, such as 1024, 1024.5, 1e3 or &amp;H400</source>
+        <translation>--%1 的值无效：%2：须是一个数，别无其他，如 1024、1024.5、1e3 或 &amp;H400</translation>
     </message>
     <message>
         <source>Usage: picresize-batch [OPTION]... PICTURE_FOLDER SAVE_FOLDER
@@ -111,9 +111,10 @@ By default every picture is exactly WIDTH x HEIGHT: a landscape photo is
 squashed into the default 300 x 400; use --keep-aspect to keep proportions.
 
   -W, --width=WIDTH           width of the resized pictures (pixels, default
-                                300, fractions allowed)
+                                300)
   -H, --height=HEIGHT         height of the resized pictures (pixels, default
                                 400)
+      --size=WIDTHxHEIGHT     both at once; WIDTHx or xHEIGHT gives one side
   -r, --recursive             include sub folders
   -j, --jobs=N                resize N pictures at once (default: one per
                                 available processor)
@@ -165,11 +166,19 @@ squashed into the default 300 x 400; use --keep-aspect to keep proportions.
   -h, --help                  display this help and exit
       --version               output version information and exit
 
-WIDTH and HEIGHT are read and checked as the window reads and checks its boxes,
-but only as a whole number (blanks at either end aside): &quot;1,000&quot;, &quot;1_000&quot; or
-&quot;50px&quot; is refused, not read as the number it starts with; a size out of range
-is told with the range of the save type. Other numeric options take whole
-decimal numbers only. SAVE_FOLDER cannot be the folder that holds the pictures.
+WIDTH and HEIGHT are each one number, read as the window reads its boxes: in
+decimals, with a fraction or an exponent if need be (1024, 1024.5, 1e3), or
+&amp;H and hexadecimal digits, &amp;O and octal ones (&amp;H400); the number is rounded to
+whole pixels, a half to the even one (1024.5 is 1024). Blanks at either end
+aside, the value holds nothing else: &quot;1,000&quot;, &quot;1_000&quot; or &quot;50px&quot; is refused,
+not read as the number it starts with. Each side is at least 1 pixel and at
+most what the save type takes (65500 for JPEG), WIDTH x HEIGHT at most
+100000000 pixels; a size out of range is told with the range of the save
+type. With --keep-aspect or --shrink-only a side that is not given is not
+bounded (-W 1024 --keep-aspect: 1024 wide and as high as the proportions make
+it, within those limits); without them it keeps its default. The other numeric
+options take decimal digits only, no sign, blank or fraction. SAVE_FOLDER
+cannot be the folder that holds the pictures.
 Pictures of the same name become &quot;name (2).jpg&quot;, &quot;name (3).jpg&quot;...; a picture
 keeps the name it had in an earlier run. The record SAVE_FOLDER/.picresize-record
 says which picture made each output: only those files are replaced; another
@@ -200,8 +209,9 @@ See man picresize-batch for more.
 默认每张图片都正好是宽度 × 高度：横向的照片会被压扁到默认的 300 × 400 中；
 要保持比例请用 --keep-aspect。
 
-  -W, --width=宽度            处理后图片宽度（像素，默认 300，可带小数）
+  -W, --width=宽度            处理后图片宽度（像素，默认 300）
   -H, --height=高度           处理后图片高度（像素，默认 400）
+      --size=宽度x高度        一次给出两者；宽度x 或 x高度 只给一边
   -r, --recursive             包含子文件夹
   -j, --jobs=N                同时处理 N 张图片（默认每个可用的处理器一张）
       --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp；
@@ -237,9 +247,14 @@ See man picresize-batch for more.
   -h, --help                  显示此帮助信息并退出
       --version               显示版本信息并退出
 
-宽度和高度的读法、检查和提示与窗口中的相同，但须整个是一个数（两端的空白除外）：
-“1,000”“1_000”“50px”这样的值会被拒绝，而不是读作前面的数字；超出范围时
-提示后附上保存类型可用的范围。其他数值选项只接受十进制整数。
+宽度和高度各是一个数，读法与窗口读它的输入框相同：十进制，需要时可带小数或指数
+（1024、1024.5、1e3），或 &amp;H 加十六进制数字、&amp;O 加八进制数字（&amp;H400）；
+按四舍六入五成双取整到像素（1024.5 即 1024）。除两端的空白外，值中不能有别的：
+“1,000”“1_000”“50px”这样的值会被拒绝，而不是读作前面的数字。每边至少 1 像素，
+至多为保存类型可用的大小（JPEG 为 65500），宽度 × 高度至多 100000000 像素；超出
+范围时提示后附上保存类型可用的范围。用 --keep-aspect 或 --shrink-only 时，没有
+给出的一边不受限制（-W 1024 --keep-aspect：宽 1024，高按比例，在上述限制之内）；
+不用它们时，该边取默认值。其他数值选项只接受十进制数字，不带符号、空白或小数。
 保存文件夹不能是图片所在的文件夹。
 同名的图片依次命名为“名字 (2).jpg”、“名字 (3).jpg”…；图片沿用以前处理时
 得到的文件名。保存文件夹中的记录 .picresize-record 记下每个输出文件由哪张
@@ -281,6 +296,34 @@ JSON 中的代码在各种语言下都相同。
     <message>
         <source>Dry run, nothing written: %1 to write, %2 to replace, %3 to skip, %4 left alone (not written by picresize-batch)</source>
         <translation>试运行，什么也没写：将写入 %1 个，替换 %2 个，跳过 %3 个，%4 个不动（不是 picresize-batch 写的）</translation>
+    </message>
+    <message>
+        <source>option &apos;--size&apos; cannot be used with &apos;-W&apos; or &apos;-H&apos;</source>
+        <translation>选项“--size”不能与“-W”或“-H”一起使用</translation>
+    </message>
+    <message>
+        <source>no such file or directory</source>
+        <translation>没有那个文件或文件夹</translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation>不是文件夹</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>权限不够</translation>
+    </message>
+    <message>
+        <source>too many levels of symbolic links</source>
+        <translation>符号链接的层数过多</translation>
+    </message>
+    <message>
+        <source>file name too long</source>
+        <translation>文件名过长</translation>
+    </message>
+    <message>
+        <source>cannot open the folder: %1: %2</source>
+        <translation>无法打开文件夹：%1：%2</translation>
     </message>
 </context>
 </TS>

@@ -35,6 +35,8 @@ struct GoodLine {
 void ExpectSame(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.widthText, want.widthText);
   EXPECT_EQ(got.heightText, want.heightText);
+  EXPECT_EQ(got.widthGiven, want.widthGiven);
+  EXPECT_EQ(got.heightGiven, want.heightGiven);
   EXPECT_EQ(got.recursive, want.recursive);
   EXPECT_EQ(got.jobs, want.jobs);
   EXPECT_EQ(got.save.picType, want.save.picType);
@@ -64,10 +66,25 @@ TEST(CliOptions, GoodLinesGiveTheirOptions) {
       {{"src", "out"}, CliOptions{.source = "src", .destination = "out"}},
       // Size texts are kept as typed: the settings check reads them as the window does.
       {{"-W", " 300\t", "-H", "&H12C", "src", "out"},
-       CliOptions{.widthText = " 300\t", .heightText = "&H12C", .source = "src", .destination = "out"}},
+       CliOptions{.widthText = " 300\t", .heightText = "&H12C", .widthGiven = true, .heightGiven = true,
+                  .source = "src", .destination = "out"}},
       {{"--width=0.3", "--height", "-5", "src", "out"},
-       CliOptions{.widthText = "0.3", .heightText = "-5", .source = "src", .destination = "out"}},
-      {{"-W", "10", "-W", "20", "src", "out"}, CliOptions{.widthText = "20", .source = "src", .destination = "out"}},
+       CliOptions{.widthText = "0.3", .heightText = "-5", .widthGiven = true, .heightGiven = true, .source = "src",
+                  .destination = "out"}},
+      {{"-W", "10", "-W", "20", "src", "out"},
+       CliOptions{.widthText = "20", .widthGiven = true, .source = "src", .destination = "out"}},
+      {{"-H", "20", "src", "out"}, CliOptions{.heightText = "20", .heightGiven = true, .source = "src", .destination = "out"}},
+      // --size gives both sides, or one: the other is not given.
+      {{"--size", "1024x768", "src", "out"},
+       CliOptions{.widthText = "1024", .heightText = "768", .widthGiven = true, .heightGiven = true, .source = "src",
+                  .destination = "out"}},
+      {{"--size=1024.5X&H300", "src", "out"},
+       CliOptions{.widthText = "1024.5", .heightText = "&H300", .widthGiven = true, .heightGiven = true,
+                  .source = "src", .destination = "out"}},
+      {{"--size", "1024x", "src", "out"},
+       CliOptions{.widthText = "1024", .widthGiven = true, .source = "src", .destination = "out"}},
+      {{"--size", "x768", "src", "out"},
+       CliOptions{.heightText = "768", .heightGiven = true, .source = "src", .destination = "out"}},
       {{"-rq", "-j", "3", "src", "out", "--json"},
        CliOptions{.recursive = true, .jobs = 3, .source = "src", .destination = "out", .json = true, .quiet = true}},
       {{"--type", "png", "src", "out"}, CliOptions{.save = Save(".png"), .source = "src", .destination = "out"}},
@@ -136,7 +153,13 @@ TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
       {{"--quiet=yes", "src", "out"}, "选项“--quiet”不带值"},
       {{"-j", "0", "src", "out"}, "--jobs 的值无效：“0”"},
       // Sizes are read whole or not at all: what the reading would skip or stop at is refused.
-      {{"-W", "1,000", "src", "out"}, "--width 的值无效：“1,000”，须是一个完整的数"},
+      {{"-W", "1,000", "src", "out"}, "--width 的值无效：“1,000”：须是一个数，别无其他，如 1024、1024.5、1e3 或 &H400"},
+      {{"--size", "1,000x768", "src", "out"}, "--size 的值无效：“1,000”：须是一个数"},
+      {{"--size", "1024x7 68", "src", "out"}, "--size 的值无效：“7 68”"},
+      {{"--size", "1024", "src", "out"}, "--size 的值无效：“1024”"},
+      {{"--size", "x", "src", "out"}, "--size 的值无效：“x”"},
+      {{"--size", "1024xx768", "src", "out"}, "--size 的值无效：“x768”"},
+      {{"--size", "1024x768", "-W", "10", "src", "out"}, "选项“--size”不能与“-W”或“-H”一起使用"},
       {{"-W", "1_000", "src", "out"}, "--width 的值无效：“1_000”"},
       {{"-W", "1,5", "src", "out"}, "--width 的值无效：“1,5”"},
       {{"-W", "50px", "src", "out"}, "--width 的值无效：“50px”"},
@@ -193,6 +216,7 @@ TEST(CliOptions, InEnglishTheSameLinesAreRefusedInEnglish) {
       {{"src", "out", "-W"}, "option '-W' requires a value"},
       {{"--quiet=yes", "src", "out"}, "option '--quiet' takes no value"},
       {{"-j", "0", "src", "out"}, "invalid value for --jobs: '0'"},
+      {{"--size", "30x", "-H", "4", "src", "out"}, "option '--size' cannot be used with '-W' or '-H'"},
       {{"--type", "webp", "src", "out"}, "unsupported save type: 'webp'"},
       {{"-0", "src", "out"}, "option '-0' is only for '--list'"},
       {{"-r", "--list", "-", "out"}, "option '-r' cannot be used with '--list'"},
@@ -210,6 +234,15 @@ TEST(CliOptions, InEnglishTheSameLinesAreRefusedInEnglish) {
     EXPECT_TRUE(exit->err.endsWith(QStringLiteral("\nTry 'picresize-batch --help' for more information.\n")))
         << exit->err.toStdString();
   }
+  // A size that is no one number: the code is its side's, as for a size out of range.
+  const ParsedCommandLine size = Parse({"-H", "50px", "src", "out"}, Language::kEnglish);
+  const auto* exit = std::get_if<CliExit>(&size);
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->code, "bad-height");
+  EXPECT_TRUE(exit->err.startsWith(QStringLiteral(
+      "picresize-batch: invalid value for --height: '50px': it must be one number and nothing else, such as 1024, "
+      "1024.5, 1e3 or &H400\n")))
+      << exit->err.toStdString();
 }
 
 TEST(CliOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
@@ -245,7 +278,7 @@ TEST(CliOptions, HelpNamesEveryOptionAndExitStatusInBothLanguages) {
   for (const QString& help : {chinese, english}) {
     for (const char* option : {"--width", "--height", "--recursive", "--jobs", "--type", "--quality", "--tiff-depth",
                                "--tiff-compression", "--list", "--null", "--shard", "--json", "--fail-on", "--quiet",
-                               "--keep-aspect", "--shrink-only", "--keep-metadata", "--skip-existing", "--help",
+                               "--keep-aspect", "--shrink-only", "--size", "--keep-metadata", "--skip-existing", "--help",
                                "--version", "130", "LC_MESSAGES"}) {
       EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
@@ -280,7 +313,7 @@ TEST(CliOptions, EachManPageHasEveryOptionOfItsLanguagesHelp) {
         EXPECT_TRUE(used.match(man).hasMatch()) << name.toStdString();
       }
     }
-    EXPECT_EQ(options, 22);
+    EXPECT_EQ(options, 23);
     EXPECT_TRUE(man.contains(QStringLiteral("LC_MESSAGES")));
     // Each page is in its own language: its section names say so.
     EXPECT_TRUE(man.contains(language == Language::kChinese ? QStringLiteral(".SH 选项") : QStringLiteral(".SH OPTIONS")));

@@ -71,26 +71,50 @@ TEST_F(FitAndResume, EachFitOptionGivesItsSizesInTheFilesAndTheJson) {
   Jpeg(QStringLiteral("b_tall.jpg"), 48, 64);
   Jpeg(QStringLiteral("c_small.jpg"), 20, 10);
   Jpeg(QStringLiteral("d_line.jpg"), 1000, 1);
+  Jpeg(QStringLiteral("e_narrow.jpg"), 10, 200);
+  Jpeg(QStringLiteral("f_flat.jpg"), 400, 20);
   struct Case {
-    QStringList flags;
+    QStringList args;
     std::map<QString, QSize> sizes;
   };
+  const QString W = QStringLiteral("-W"), H = QStringLiteral("-H"), size = QStringLiteral("--size");
+  const QString keepAspect = QStringLiteral("--keep-aspect"), shrinkOnly = QStringLiteral("--shrink-only");
+  const QStringList box = {W, QStringLiteral("30"), H, QStringLiteral("40")};
+  // 64 × 48 into 30 wide: 22.5 high, rounded to the even 22.
+  const std::map<QString, QSize> keptIn30x40 = {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}},
+                                                {"c_small.jpg", {30, 15}}, {"d_line.jpg", {30, 1}},
+                                                {"e_narrow.jpg", {2, 40}},  {"f_flat.jpg", {30, 2}}};
   const std::vector<Case> cases = {
-      {{},
-       {{"a_wide.jpg", {30, 40}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {30, 40}}, {"d_line.jpg", {30, 40}}}},
-      // 64 × 48 into 30 wide: 22.5 high, rounded to the even 22.
-      {{QStringLiteral("--keep-aspect")},
-       {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {30, 15}}, {"d_line.jpg", {30, 1}}}},
-      {{QStringLiteral("--keep-aspect"), QStringLiteral("--shrink-only")},
-       {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {20, 10}}, {"d_line.jpg", {30, 1}}}},
-      {{QStringLiteral("--shrink-only")},
-       {{"a_wide.jpg", {30, 40}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {20, 10}}, {"d_line.jpg", {30, 1}}}},
+      {box,
+       {{"a_wide.jpg", {30, 40}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {30, 40}}, {"d_line.jpg", {30, 40}},
+        {"e_narrow.jpg", {30, 40}}, {"f_flat.jpg", {30, 40}}}},
+      {box + QStringList{keepAspect}, keptIn30x40},
+      {{size, QStringLiteral("30x40"), keepAspect}, keptIn30x40},
+      {box + QStringList{keepAspect, shrinkOnly},
+       {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {20, 10}}, {"d_line.jpg", {30, 1}},
+        {"e_narrow.jpg", {2, 40}}, {"f_flat.jpg", {30, 2}}}},
+      {box + QStringList{shrinkOnly},
+       {{"a_wide.jpg", {30, 40}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {20, 10}}, {"d_line.jpg", {30, 1}},
+        {"e_narrow.jpg", {10, 40}}, {"f_flat.jpg", {30, 20}}}},
+      // A side not given is not bounded: the proportions alone make it (the default 400 or
+      // 300 of that side held 10 × 200 to 20 × 400 and 1000 × 1 to 300 × 1).
+      {{W, QStringLiteral("30"), keepAspect},
+       {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {30, 15}}, {"d_line.jpg", {30, 1}},
+        {"e_narrow.jpg", {30, 600}}, {"f_flat.jpg", {30, 2}}}},
+      {{size, QStringLiteral("30x"), keepAspect},
+       {{"a_wide.jpg", {30, 22}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {30, 15}}, {"d_line.jpg", {30, 1}},
+        {"e_narrow.jpg", {30, 600}}, {"f_flat.jpg", {30, 2}}}},
+      {{H, QStringLiteral("40"), keepAspect},
+       {{"a_wide.jpg", {53, 40}}, {"b_tall.jpg", {30, 40}}, {"c_small.jpg", {80, 40}}, {"d_line.jpg", {40000, 40}},
+        {"e_narrow.jpg", {2, 40}}, {"f_flat.jpg", {800, 40}}}},
+      {{size, QStringLiteral("x40"), shrinkOnly},
+       {{"a_wide.jpg", {64, 40}}, {"b_tall.jpg", {48, 40}}, {"c_small.jpg", {20, 10}}, {"d_line.jpg", {1000, 1}},
+        {"e_narrow.jpg", {10, 40}}, {"f_flat.jpg", {400, 20}}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.flags.join(u' ').toStdString());
-    QStringList args = {QStringLiteral("-W"), QStringLiteral("30"), QStringLiteral("-H"), QStringLiteral("40"),
-                        QStringLiteral("--json")};
-    args << c.flags << Src() << Out();
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    QStringList args = c.args;
+    args << QStringLiteral("--json") << Src() << Out();
     const Ran ran = Run(args);
     ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
     const std::vector<QJsonObject> lines = JsonLines(ran.out);

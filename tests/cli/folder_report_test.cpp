@@ -52,7 +52,16 @@ class FolderReport : public ProgramFolders {
 
   // Runs the program, as `asUser` when that is not -1 (through setpriv).
   static Ran Run(const QStringList& args, int asUser = -1, const QByteArray& input = {}) {
+    return RunIn({}, args, asUser, input);
+  }
+  // The same under LC_ALL=`locale`, when one is given.
+  static Ran RunIn(const QString& locale, const QStringList& args, int asUser = -1, const QByteArray& input = {}) {
     QProcess process;
+    if (!locale.isEmpty()) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("LC_ALL"), locale);
+      process.setProcessEnvironment(environment);
+    }
     if (asUser >= 0) {
       const QString id = QString::number(asUser);
       process.setProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")));
@@ -112,6 +121,68 @@ TEST_F(FolderReport, AnUnreadableSubFolderIsReportedAndTheRunExitsWith1) {
       << err.toStdString();
   EXPECT_TRUE(err.contains(QStringLiteral("本次共处理 2 张图片，错误图片：0，无法读取的文件夹：1\n")))
       << err.toStdString();
+}
+
+// PICTURE_FOLDER or SAVE_FOLDER that cannot be opened: refused with status 2 and why, as GNU
+// tools say it, in both languages and in the JSON refusal. A folder that keeps this user
+// out is tried as nobody when the tests run as root.
+TEST_F(FolderReport, AFolderThatCannotBeOpenedIsRefusedWithTheReason) {
+  const QString picture = Jpeg(QStringLiteral("a.jpg"));
+  const QString locked = root_ + QStringLiteral("/locked");
+  ASSERT_TRUE(QDir().mkpath(locked + QStringLiteral("/inside")));
+  int asNobody = -1;
+  if (::geteuid() == 0 && Run({QStringLiteral("--version")}, kNobody).status == 0) {
+    asNobody = kNobody;
+    for (const QString& open : {root_, Src()}) ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Out()).constData(), 0777), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), ::geteuid() == 0 ? 0700 : 0), 0);
+  std::string notTried;
+  const struct {
+    const char* name;
+    QString source, destination, shown;
+    const char* english;
+    const char* chinese;
+    bool keptOut = false;  // a folder that permission bits keep out
+  } rows[] = {
+      {"a missing picture folder", Src() + QStringLiteral("/gone"), Out(), Src() + QStringLiteral("/gone"),
+       "no such file or directory", "没有那个文件或文件夹"},
+      {"a picture folder that is a file", picture, Out(), picture, "not a folder", "不是文件夹"},
+      {"a missing save folder", Src(), Out() + QStringLiteral("/gone"), Out() + QStringLiteral("/gone"),
+       "no such file or directory", "没有那个文件或文件夹"},
+      {"a save folder under a file", Src(), picture + QStringLiteral("/out"), picture + QStringLiteral("/out"),
+       "not a folder", "不是文件夹"},
+      {"a picture folder kept out", locked + QStringLiteral("/inside"), Out(), locked + QStringLiteral("/inside"),
+       "permission denied", "权限不够", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.keptOut && ::geteuid() == 0 && asNobody < 0) {
+      notTried = "cannot run the program as nobody, and root is kept out of no folder";
+      continue;
+    }
+    const int as = row.keptOut ? asNobody : -1;
+    for (const bool english : {true, false}) {
+      const QString words = english ? QStringLiteral("cannot open the folder: %1: %2").arg(row.shown, row.english)
+                                    : QStringLiteral("无法打开文件夹：%1：%2").arg(row.shown, QString::fromUtf8(row.chinese));
+      const QString language = english ? QStringLiteral("C") : QStringLiteral("zh_CN.UTF-8");
+      const Ran text = RunIn(language, {row.source, row.destination}, as);
+      EXPECT_EQ(text.status, 2);
+      EXPECT_EQ(text.err.toStdString(),
+                (QStringLiteral("picresize-batch") + (english ? QStringLiteral(": ") : QStringLiteral("：")) + words +
+                 u'\n')
+                    .toStdString());
+      const Ran json = RunIn(language, {QStringLiteral("--json"), row.source, row.destination}, as);
+      EXPECT_EQ(json.status, 2);
+      const std::vector<QJsonObject> lines = JsonLines(json.out);
+      ASSERT_EQ(lines.size(), 1u) << json.out.toStdString();
+      EXPECT_TRUE(lines[0].value("refused").toBool());
+      EXPECT_EQ(lines[0].value("code").toString().toStdString(), "cannot-open-folder");
+      EXPECT_EQ(lines[0].value("message").toString().toStdString(), words.toStdString());
+    }
+  }
+  ::chmod(QFile::encodeName(locked).constData(), 0755);  // so that the tree can be removed
+  if (!notTried.empty()) GTEST_SKIP() << "the folder kept out was not tried: " << notTried;
 }
 
 // A bound Unix socket left on disk.

@@ -159,7 +159,7 @@ void FrmProcess::OnBatchFinish() {
   // The work is done: the pointer says so before the summary asks for a click. Timer1 goes
   // on redrawing the status line while the box is open.
   unsetCursor();
-  services_.messageBox.Show(job::BatchSummaryPrompt(state_), kStyleInformation, kMsgTitle);
+  services_.messageBox.Show(BatchSummaryPrompt(state_), kStyleInformation, kMsgTitle);
   if (state_.blnStopProcess) return;  // closed while the box was open: leave it be
   EnableBatchControls(true);
   controls_.Timer1->stop();

@@ -15,7 +15,7 @@
 #include "app/window_messages.h"
 #include "app/window_texts.h"
 #include "job/discovery.h"
-#include "job/status_text.h"
+#include "app/status_text.h"
 
 namespace picresize::app {
 
@@ -70,7 +70,7 @@ void FrmProcess::DetectPictureFiles(const QString& fld) {
   }
 }
 
-void FrmProcess::ShowStatusMsg() { controls_.lblStatusMsg->setText(job::StatusText(state_)); }
+void FrmProcess::ShowStatusMsg() { controls_.lblStatusMsg->setText(StatusText(state_)); }
 
 void FrmProcess::Timer1_Timer() { ShowStatusMsg(); }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "job/process_state.h"
 #include "job/settings_check.h"
 #include "platform/failure.h"
 
@@ -59,6 +60,13 @@ inline QString CannotReadFoldersMessage(const QString& first, std::size_t more) 
   QString message = kMsgCannotReadFolder + first;
   if (more > 0) message += QLatin1Char('\n') + kMsgMoreCannotBeRead.arg(more);
   return message;
+}
+
+// The summary once a batch's last entry is committed: "图片处理结束！", CR LF, CR LF,
+// "本次共处理 N 张图片，错误图片：E".
+inline QString BatchSummaryPrompt(const job::ProcessState& state) {
+  return QStringLiteral("图片处理结束！\r\n\r\n本次共处理 ") + QString::number(state.intProcessedCount) +
+         QStringLiteral(" 张图片，错误图片：") + QString::number(state.intErrorCount);
 }
 
 }  // namespace picresize::app

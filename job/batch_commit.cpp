@@ -16,9 +16,4 @@ QString CommitBatchEntry(ProcessState& state, std::size_t index, const QString& 
   return (ok ? kMarkOk : kMarkFailed) + QLatin1Char(' ') + shownPath;
 }
 
-QString BatchSummaryPrompt(const ProcessState& state) {
-  return QStringLiteral("图片处理结束！\r\n\r\n本次共处理 ") + QString::number(state.intProcessedCount) +
-         QStringLiteral(" 张图片，错误图片：") + QString::number(state.intErrorCount);
-}
-
 }  // namespace picresize::job

@@ -1,9 +1,9 @@
-// What the batch's commit does to the job state and the list, and the summary's text.
+// What the batch's commit does to the job state and the list.
 //
 // The window and the headless driver both call these, on the GUI thread, as the batch
 // engine hands them entries in list order: BeginBatch when the batch starts, CommitBatchEntry
-// for each entry, BatchSummaryPrompt once the last one is committed. Plain functions over
-// plain data; they never redraw anything (the status line's timer does that).
+// for each entry; the window then words its summary (app/window_messages.h). Plain
+// functions over plain data; they never redraw anything (the status line's timer does that).
 #pragma once
 
 #include <QString>
@@ -24,8 +24,5 @@ void BeginBatch(ProcessState& state);
 // error count (which stops at its largest value) and returns the entry's new text: the
 // mark, one blank, the path.
 QString CommitBatchEntry(ProcessState& state, std::size_t index, const QString& shownPath, bool ok);
-
-// "图片处理结束！", CR LF, CR LF, "本次共处理 N 张图片，错误图片：E".
-QString BatchSummaryPrompt(const ProcessState& state);
 
 }  // namespace picresize::job

@@ -100,7 +100,6 @@ int main(int argc, char** argv) {
   }
   QCoreApplication::exec();
 
-  std::printf("%s\n", job::BatchSummaryPrompt(state).toStdString().c_str());
   constexpr double kMiB = 1 << 20;
   std::printf("pictures=%d failed=%d seconds=%.3f per_second=%.1f workers=%u budget_mib=%.0f reserved_peak_mib=%.0f\n",
               state.intProcessedCount, state.intErrorCount, seconds,

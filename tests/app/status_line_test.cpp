@@ -1,5 +1,5 @@
 // The status line: its text from the job state, and the timer that redraws it.
-#include "job/status_text.h"
+#include "app/status_text.h"
 #include "window_fixture.h"
 
 namespace picresize::testing {
@@ -27,7 +27,7 @@ TEST(StatusTextTest, CountsAndTheCurrentPicture) {
     state.intProcessedCount = k.processed;
     state.intPictureCount = k.count;
     state.strCurrentPicture = QString::fromUtf16(k.current);
-    EXPECT_EQ(job::StatusText(state), QString::fromUtf16(k.expected)) << k.processed;
+    EXPECT_EQ(app::StatusText(state), QString::fromUtf16(k.expected)) << k.processed;
   }
 }
 

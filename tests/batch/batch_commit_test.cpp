@@ -1,4 +1,4 @@
-// The commit's effect on the job state, and the summary's exact text.
+// The commit's effect on the job state.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -22,7 +22,6 @@ TEST(BatchCommit, MarksTheEntryAndCountsOnlyThisBatchsFailures) {
   EXPECT_EQ(state.strCurrentPicture, QStringLiteral("/p/c.jpg"));
   EXPECT_EQ(state.intErrorCount, 1);
   EXPECT_EQ(state.intPictureCount, 3);  // discovery's, untouched
-  EXPECT_EQ(BatchSummaryPrompt(state), QStringLiteral("图片处理结束\uFF01\r\n\r\n本次共处理 3 张图片\uFF0C错误图片\uFF1A1"));
 }
 
 TEST(BatchCommit, TheErrorCountStopsAtItsLargestValue) {

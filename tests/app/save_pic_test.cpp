@@ -1,16 +1,16 @@
 // SavePic: the pointer on every way out, and the error report exactly as the window shows it.
 #include <gtest/gtest.h>
 
-#include "imaging/encode/save_pic.h"
+#include "app/save_pic.h"
 #include "platform/failure.h"
-#include "test_pictures.h"
+#include "tests/imaging/test_pictures.h"
 #include "tests/fakes/fake_busy_pointer.h"
 #include "tests/fakes/fake_message_box.h"
 
 namespace picresize::testing {
 namespace {
 
-using imaging::SavePic;
+using app::SavePic;
 
 struct SaveFixture : ::testing::Test {
   FakeMessageBox box;
@@ -67,7 +67,7 @@ TEST_F(SaveFixture, ASuccessfulSaveWritesTheFileQuietly) {
 TEST(SaveErrorReport, ShowsNegativeNumbersWithTheirSign) {
   Failure negative(FailureKind::kInternal);
   negative.number = -2147;
-  EXPECT_EQ(imaging::SaveErrorReport(negative),
+  EXPECT_EQ(app::SaveErrorReport(negative),
             QStringLiteral("在保存图片的过程中发生错误:\r\n\r\n错误号:  -2147\r\n错误描述:  内部错误"));
 }
 

@@ -19,12 +19,12 @@
 #include "platform/message_box.h"
 #include "platform/result.h"
 
-namespace picresize::imaging {
+namespace picresize::app {
 
-Status SavePic(MessageBox& box, BusyPointer& pointer, const Picture& pict, const std::string& fileName,
+Status SavePic(MessageBox& box, BusyPointer& pointer, const imaging::Picture& pict, const std::string& fileName,
                std::string_view PicType, int Quality, int TIFF_ColorDepth, int TIFF_Compression);
 
 // The prompt of the error report for `failure`.
 QString SaveErrorReport(const Failure& failure);
 
-}  // namespace picresize::imaging
+}  // namespace picresize::app

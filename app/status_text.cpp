@@ -1,8 +1,8 @@
-#include "job/status_text.h"
+#include "app/status_text.h"
 
-namespace picresize::job {
+namespace picresize::app {
 
-QString StatusText(const ProcessState& state) {
+QString StatusText(const job::ProcessState& state) {
   QString text = QStringLiteral("图片数量：") + QString::number(state.intProcessedCount) +
                  QLatin1Char('/') + QString::number(state.intPictureCount);
   if (!state.strCurrentPicture.isEmpty()) {
@@ -11,4 +11,4 @@ QString StatusText(const ProcessState& state) {
   return text;
 }
 
-}  // namespace picresize::job
+}  // namespace picresize::app

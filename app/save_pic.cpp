@@ -1,8 +1,8 @@
-#include "imaging/encode/save_pic.h"
+#include "app/save_pic.h"
 
 #include "imaging/picture_io.h"
 
-namespace picresize::imaging {
+namespace picresize::app {
 
 QString SaveErrorReport(const Failure& failure) {
   return QStringLiteral("在保存图片的过程中发生错误:") + QStringLiteral("\r\n\r\n") + QStringLiteral("错误号:  ") +
@@ -10,10 +10,10 @@ QString SaveErrorReport(const Failure& failure) {
          QString::fromStdString(failure.Text(Language::kChinese));
 }
 
-Status SavePic(MessageBox& box, BusyPointer& pointer, const Picture& pict, const std::string& fileName,
+Status SavePic(MessageBox& box, BusyPointer& pointer, const imaging::Picture& pict, const std::string& fileName,
                std::string_view PicType, int Quality, int TIFF_ColorDepth, int TIFF_Compression) {
   pointer.SetPointer(kPointerHourglass);
-  const Status saved = EncodePicture(pict, fileName, PicType, Quality, TIFF_ColorDepth, TIFF_Compression);
+  const Status saved = imaging::EncodePicture(pict, fileName, PicType, Quality, TIFF_ColorDepth, TIFF_Compression);
   pointer.SetPointer(kPointerDefault);
   if (!saved.ok()) {
     const bool raisedByRuntime =
@@ -23,4 +23,4 @@ Status SavePic(MessageBox& box, BusyPointer& pointer, const Picture& pict, const
   return saved;
 }
 
-}  // namespace picresize::imaging
+}  // namespace picresize::app

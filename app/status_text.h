@@ -8,8 +8,8 @@
 
 #include "job/process_state.h"
 
-namespace picresize::job {
+namespace picresize::app {
 
-QString StatusText(const ProcessState& state);
+QString StatusText(const job::ProcessState& state);
 
-}  // namespace picresize::job
+}  // namespace picresize::app

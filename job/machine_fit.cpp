@@ -61,7 +61,9 @@ unsigned FitWorkers(const ProcessShare& share) {
 bool FitReturnsFreedPictures(const ProcessShare& share, unsigned workers) {
   const std::optional<std::uint64_t> room = CgroupRoom(share);
   if (!room) return false;
-  const std::uint64_t keeping = CgroupMarginBytes(*share.cgroup.memoryBytes) + kSlackBytes +
+  // Each worker's heap keeps what its largest pictures freed: beside the whole budget, that
+  // fits only where the room has 32 MiB a worker to spare beyond the margin and the slack.
+  const std::uint64_t keeping = UnlimitedBudget(share) + CgroupMarginBytes(*share.cgroup.memoryBytes) + kSlackBytes +
                                 std::uint64_t{std::max(workers, 1U)} * kMinShareBytes;
   return *room < keeping;
 }

@@ -11,13 +11,15 @@
 // kSlackBytes. Under a cgroup memory limit, which counts resident memory, no more than the
 // room (the limit less what the cgroup uses at the start: the process itself and any other
 // process in it) less a margin (CgroupMarginBytes) and what the process holds beside the
-// reservations: kSlackBytes while the allocator keeps freed pictures for the next
-// (picture_heap.h). Where the room cannot hold that and kMinShareBytes a worker, the
-// allocator gives every freed picture back at once instead (FitReturnsFreedPictures), which
-// leaves only kReturnedSlackBytes beside the reservations: 15 workers each keeping its last
-// picture had held 150 MB under a limit of 120 MiB and made the budget one picture at a
-// time. Either way the resident memory stays under the limit less the margin. Never below
-// kFloorBytes: a picture larger than the budget still runs, alone.
+// reservations. The allocator keeps freed pictures for the next (picture_heap.h) only where
+// the room holds the whole budget, the margin, kSlackBytes and kMinShareBytes a worker for
+// what each worker's heap keeps of its largest pictures: on a mixed batch (bench/memory/
+// mixed.sh) 15 workers' heaps kept some 370 MB beyond the budget. Elsewhere the allocator
+// gives every freed picture back at once (FitReturnsFreedPictures), which leaves only
+// kReturnedSlackBytes beside the reservations: 15 workers each keeping its last picture had
+// held 150 MB under a limit of 120 MiB and made the budget one picture at a time. Either way
+// the resident memory stays under the limit less the margin. Never below kFloorBytes: a
+// picture larger than the budget still runs, alone.
 //
 // A worker's reserve is what a thread takes of the address space beside the pictures it
 // reserves from the budget: its stack (the thread default, RLIMIT_STACK's soft value,
@@ -70,9 +72,10 @@ unsigned FitWorkerLimit(const ProcessShare& share);
 unsigned FitWorkers(const ProcessShare& share);
 
 // Whether the allocator must give freed pictures back to the system at once for `workers`
-// workers: a cgroup memory limit leaves less room than its margin, kSlackBytes and
-// kMinShareBytes a worker (see above). Keeping them is faster where it fits: giving each
-// back costs its page faults again, 20 % of the batch's speed on 15 workers.
+// workers: a cgroup memory limit leaves less room than the whole budget, its margin,
+// kSlackBytes and kMinShareBytes a worker (see above). Keeping them is faster where it
+// fits: giving each back costs its page faults again, 20 % of the batch's speed on 15
+// workers with 12 MP photographs, half of it on a mixed batch of larger pictures.
 bool FitReturnsFreedPictures(const ProcessShare& share, unsigned workers);
 
 // The default memory budget for `workers` workers, in bytes.

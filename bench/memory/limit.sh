@@ -16,6 +16,8 @@
 #   v1 1GiB 2cpu    a v1 container of 1 GiB and 2 CPUs (cpu.cfs_quota_us 200000)
 #   shared 4GB      a 4 GB job cgroup of which 3 GB are in use by others (memory.current)
 #   ulimit -v       -j 15 under ulimit -v 1200000, then the default workers
+#   mixed N MiB     bench/memory/mixed.sh's batch of large and small pictures (made by
+#                   `bench/memory/mixed.sh 300` beforehand) under memory.max of N MiB
 # BIN= another picresize-batch (a build from before) run the same way, side by side.
 # Results: bench/out/memory/limit.txt.
 set -euo pipefail
@@ -68,12 +70,12 @@ make_tree() {  # folder kind memory_limit memory_used cpu_quota
 }
 
 # Runs one case: prints seconds, peak MB and the line that tells the workers that fit.
-run() {  # binary tree_or_none jobs ulimit_v
-  local bin=$1 tree=$2 jobs=$3 ulim=$4 tfile log
+run() {  # binary tree_or_none jobs ulimit_v batch
+  local bin=$1 tree=$2 jobs=$3 ulim=$4 batch=$5 tfile log
   tfile=$(mktemp) log=$(mktemp)
   rm -rf "$out" && mkdir -p "$out"
   # The shell's own process becomes the program (exec), so /proc/$$ is the program's.
-  local cmd="exec $bin -W 1920 -H 1440 ${jobs:+-j $jobs} $src $out"
+  local cmd="exec $bin ${jobs:+-j $jobs} $batch $out"
   [ -z "$ulim" ] || cmd="ulimit -v $ulim; $cmd"
   if [ "$tree" != none ]; then
     cmd="mount --bind $tree/cg /sys/fs/cgroup && mount --bind $tree/cgroup /proc/\$\$/cgroup && $cmd"
@@ -99,10 +101,22 @@ cases=(
   "ulimit -v|none|15|1200000|"
   "ulimit -v|none||1200000|"
 )
+photos="-W 1920 -H 1440 $src"
+# The mixed batch of bench/memory/mixed.sh, where each worker's heap meets large and small
+# pictures in turn: made by that script (bench/memory/mixed.sh 300), run here if it is there.
+mixed=$work/mixed-list.txt
+if [ -s "$mixed" ]; then
+  n=$(wc -l <"$mixed")
+  for lim in 256 512 1024 2048 4096; do cases+=("mixed $n ${lim}MiB|v2 $((lim * mib))|||mixed"); done
+else
+  echo "limit.sh: no mixed batch ($mixed): run bench/memory/mixed.sh 300 first for those cases" >&2
+fi
 {
   printf '%-14s %4s %-6s %8s %8s %9s %9s  %s\n' case -j binary seconds peak_MB limit_MB margin_MB told
   for c in "${cases[@]}"; do
-    IFS='|' read -r name tree jobs ulim _ <<<"$c"
+    IFS='|' read -r name tree jobs ulim kind <<<"$c"
+    batch=$photos
+    [ "$kind" != mixed ] || batch="-q --keep-aspect --shrink-only -W 3000 -H 3000 --list $mixed"
     t=none limit=- under=-
     if [ "$tree" != none ]; then
       t=$fakes
@@ -115,11 +129,12 @@ cases=(
     for b in ours ${other:+other}; do
       bin=$ours
       [ "$b" = ours ] || bin=$other
-      read -r secs peak workers < <(run "$bin" "$t" "$jobs" "$ulim")
+      read -r secs peak workers < <(run "$bin" "$t" "$jobs" "$ulim" "$batch")
       printf '%-14s %4s %-6s %8s %8s %9s %9s  %s\n' "$name" "${jobs:-def}" "$b" "$secs" "$peak" "$limit" "$under" "$workers"
     done
   done
-  echo "$count photographs of 12 MP to 1920 x 1440, $(nproc) cores; MB = 10^6 bytes; peak = ru_maxrss;"
+  echo "$count photographs of 12 MP to 1920 x 1440 (mixed: bench/memory/mixed.sh's list), $(nproc) cores;"
+  echo "MB = 10^6 bytes; peak = ru_maxrss;"
   echo "margin_MB = the limit less its margin, under which the peak is to stay; told = the -j line"
 } | tee "$results"
 rm -rf "$out" "$fakes"

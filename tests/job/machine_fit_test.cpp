@@ -82,36 +82,31 @@ INSTANTIATE_TEST_SUITE_P(
                   s.cgroup.cpus = 8;
                 }),
                 0, 2, 2 * kGiB},
-        // memory.max 1 GiB: the room holds the margin (a sixteenth: 64 MiB), the slack and
-        // 32 MiB a worker, so freed pictures are kept; the budget is the limit less the
-        // 30 MB resident, the margin and the slack.
+        // memory.max 1 GiB: too little room to keep freed pictures beside a full budget, so
+        // they are given back; the budget is the limit less the 30 MB resident, the margin (a
+        // sixteenth: 64 MiB) and the returned slack.
         FitCase{"cgroup_memory", With([](ProcessShare& s) { s.cgroup.memoryBytes = kGiB; }), 0, 15,
-                kGiB - 30'000'000 - 64 * kMiB - 150'000'000},
+                kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
         // What the cgroup uses already counts, not only the process: a 4 GB job cgroup with
         // 3 GB in use by other shards leaves 1 GB, less the margin of 250 MB and the slack.
         FitCase{"cgroup_shared", With([](ProcessShare& s) {
                   s.cgroup.memoryBytes = 4'000'000'000;
                   s.cgroup.memoryUsedBytes = 3'000'000'000;
                 }),
-                0, 15, 1'000'000'000 - 250'000'000 - 150'000'000},
+                0, 15, 1'000'000'000 - 250'000'000 - 16 * kMiB},
         // A usage below the process's own resident memory (another reading moment): the
         // resident memory counts.
         FitCase{"cgroup_usage_below_resident", With([](ProcessShare& s) {
                   s.cgroup.memoryBytes = kGiB;
                   s.cgroup.memoryUsedBytes = 1'000'000;
                 }),
-                0, 15, kGiB - 30'000'000 - 64 * kMiB - 150'000'000},
-        // 120 MiB: too little room to keep freed pictures; the margin's least, 16 MiB, and
-        // the returned slack.
+                0, 15, kGiB - 30'000'000 - 64 * kMiB - 16 * kMiB},
+        // 120 MiB: the margin's least, 16 MiB.
         FitCase{"cgroup_memory_120mib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 120 * kMiB; }), 0, 15,
                 120 * kMiB - 30'000'000 - 32 * kMiB},
-        // 512 MiB is room enough to keep them for 2 workers, not for 15.
-        FitCase{"cgroup_memory_512mib_2_workers", With([](ProcessShare& s) { s.cgroup.memoryBytes = 512 * kMiB; }), 2,
-                15, 512 * kMiB - 30'000'000 - 32 * kMiB - 150'000'000},
-        FitCase{"cgroup_memory_512mib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 512 * kMiB; }), 0, 15,
-                512 * kMiB - 30'000'000 - 32 * kMiB - 16 * kMiB},
-        FitCase{"cgroup_memory_above_the_default", With([](ProcessShare& s) { s.cgroup.memoryBytes = 8 * kGiB; }), 0, 15,
-                2 * kGiB},
+        // 4 GiB holds the full budget, the margin of 256 MiB, the 150 MB and 32 MiB for each
+        // of 15 workers: freed pictures are kept, and the budget is the whole 2 GiB.
+        FitCase{"cgroup_memory_4gib", With([](ProcessShare& s) { s.cgroup.memoryBytes = 4 * kGiB; }), 0, 15, 2 * kGiB},
         FitCase{"cgroup_memory_tiny", With([](ProcessShare& s) { s.cgroup.memoryBytes = 60'000'000; }), 0, 15,
                 16 * kMiB},
         FitCase{"ulimit_v", With([](ProcessShare& s) { UlimitV(s); }), 0, 2, 113'405'056},
@@ -141,22 +136,26 @@ TEST(MachineFit, OnlyACgroupLimitSetsACeilingForOnePicture) {
 }
 
 // Freed pictures go back to the system only where a cgroup limit leaves less room than
-// the margin, the slack and 32 MiB a worker: elsewhere keeping them is faster.
+// the full budget (2 GiB here), the margin, the slack and 32 MiB a worker: elsewhere
+// keeping them is faster.
 TEST(MachineFit, FreedPicturesAreGivenBackOnlyUnderACgroupLimitThatBinds) {
   ProcessShare s = Machine();
   EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
   UlimitV(s);  // address space is not resident memory
   EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
   s = Machine();
-  // 1 GiB: 64 MiB of margin, 150 MB of slack, 15 x 32 MiB, and the 30 MB resident.
-  s.cgroup.memoryBytes = kGiB;
-  const std::uint64_t room = kGiB - 30'000'000;
-  EXPECT_EQ(room >= 64 * kMiB + kSlackBytes + 15 * kMinShareBytes, !FitReturnsFreedPictures(s, 15));
-  s.cgroup.memoryUsedBytes = kGiB - (64 * kMiB + kSlackBytes + 15 * kMinShareBytes);
+  s.cgroup.memoryBytes = 8 * kGiB;  // margin 512 MiB
+  const std::uint64_t keeping = 2 * kGiB + 512 * kMiB + kSlackBytes + 15 * kMinShareBytes;
+  s.cgroup.memoryUsedBytes = 8 * kGiB - keeping;
   EXPECT_FALSE(FitReturnsFreedPictures(s, 15));
   ++*s.cgroup.memoryUsedBytes;
   EXPECT_TRUE(FitReturnsFreedPictures(s, 15));
   EXPECT_FALSE(FitReturnsFreedPictures(s, 14));  // one worker fewer needs 32 MiB less
+  // 2.5 GiB holds the budget and its margin with 2 workers' heaps, not with 15.
+  s.cgroup.memoryUsedBytes.reset();
+  s.cgroup.memoryBytes = 5 * kGiB / 2;
+  EXPECT_TRUE(FitReturnsFreedPictures(s, 15));
+  EXPECT_FALSE(FitReturnsFreedPictures(s, 2));
 }
 
 // An explicit -j is held to what the limits leave room for: under ulimit -v 600000 two
@@ -206,8 +205,8 @@ TEST(MachineFit, UnderACgroupLimitTheArenasFollowTheBudget) {
   UlimitV(s);  // both limits: the tighter
   EXPECT_EQ(FitHeapArenas(s, 15, 16 * kMiB), 2u);
   s = Machine();
-  s.cgroup.memoryBytes = kGiB;  // room to keep freed pictures: glibc's own count
-  EXPECT_EQ(FitHeapArenas(s, 15, 700 * kMiB), 0u);
+  s.cgroup.memoryBytes = 4 * kGiB;  // room to keep freed pictures: glibc's own count
+  EXPECT_EQ(FitHeapArenas(s, 15, 2 * kGiB), 0u);
 }
 
 TEST(MachineFit, AnUnreadableAffinityFallsBackToTheOnlineCpus) {
@@ -298,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"memory/memory.stat", "total_inactive_file 100000000\n"},
                        {"cpu/cpu.cfs_quota_us", "200000\n"},
                        {"cpu/cpu.cfs_period_us", "100000\n"}},
-                      2, kGiB - 500'000'000 - 64 * kMiB - kSlackBytes, kGiB - 500'000'000, false},
+                      2, kGiB - 500'000'000 - 64 * kMiB - 16 * kMiB, kGiB - 500'000'000, true},
         // cgroup v2, a 4 GB job of which other shards use 3.7 GB: 300 MB of room, too
         // little to keep freed pictures; less the margin of 250 MB and the returned slack.
         ContainerCase{"v2_shared_4GB", "0::/job\n",

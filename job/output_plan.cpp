@@ -30,7 +30,11 @@ std::string RecordedSettings(const BatchJob& job) {
   text += job.target.Exact() ? " fit=exact" : job.target.keepAspect ? " fit=keep-aspect" : " fit=shrink";
   if (job.target.keepAspect && job.target.shrinkOnly) text += "+shrink";
   text += " type=" + job.save.picType;
-  if (job.save.picType == ".jpg") text += " quality=" + std::to_string(job.save.quality);
+  // The types whose encoder takes no quality; any other (JPEG, and lossy types to come) does.
+  const std::string& type = job.save.picType;
+  if (type != ".png" && type != ".gif" && type != ".bmp" && type != ".tiff") {
+    text += " quality=" + std::to_string(job.save.quality);
+  }
   if (job.save.picType == ".tiff") {
     text += " depth=" + std::to_string(job.save.tiffColorDepth) + " compression=" +
             std::to_string(job.save.tiffCompression);

@@ -140,7 +140,7 @@ Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data, bool dama
 }
 
 // Gamma, colour and EXIF chunks leave the samples as stored, as the toolkit did; a damaged
-// ancillary chunk is dropped, a damaged critical one (the image data) fails.
+// ancillary chunk is dropped, a damaged critical one (the image data, or its checksum) fails.
 TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
   const Bytes png = MakePng(PngCase{"rgb8", 2, 8, false, false}, 16, 8);
   const auto plain = imaging::DecodePng(png.data(), png.size());
@@ -165,6 +165,13 @@ TEST(PngChunks, LeaveTheSamplesAsStoredAndOnlyDamagedPixelsFail) {
   const auto bad = imaging::DecodePng(damaged.data(), damaged.size());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.failure().number, failure_number::kBadFileFormat);
+  // Only the checksum of the last IDAT wrong, its data whole: libpng refuses it, and so do
+  // we (libspng never reads that checksum once the last row is out).
+  Bytes badCrc = png;
+  badCrc[badCrc.size() - 12 - 1] ^= 0x01;  // IEND is the last 12 bytes
+  const auto refused = imaging::DecodePng(badCrc.data(), badCrc.size());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().kind, FailureKind::kBadData);
 }
 
 }  // namespace

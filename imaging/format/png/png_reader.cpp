@@ -2,6 +2,8 @@
 
 #include <spng.h>
 
+#include <array>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "imaging/decode/header_size.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
+#include "imaging/format/byte_source.h"
+#include "imaging/format/png/png_chunks.h"
 #include "imaging/format/png/spng_context.h"
 #include "imaging/limits.h"
 #include "imaging/stop_asked.h"
@@ -140,6 +144,43 @@ struct Decoder {
   }
 };
 
+// PNG's CRC-32 (ISO 3309) of `n` bytes.
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  static constexpr std::array<std::uint32_t, 256> kTable = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) c = kTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// libspng checks an IDAT's CRC when it reads on past the chunk, which it never does for the
+// chunk that the last row ends in: a damaged CRC there would pass. Every IDAT's is checked
+// here, as libpng checks them.
+bool IdatCrcsHold(const std::uint8_t* data, std::size_t size) {
+  SpanSource bytes(data, size);
+  png::PngChunks walk(bytes);
+  if (!walk.ReadIhdr()) return true;  // libspng read the file: nothing to add
+  bool inData = false;
+  while (const std::optional<png::Chunk> c = walk.Next()) {
+    if (!c->Is("IDAT")) {
+      if (inData) return true;
+      continue;
+    }
+    inData = true;
+    const std::uint8_t* crc = data + c->crcAt();
+    const std::uint32_t stored = std::uint32_t{crc[0]} << 24 | std::uint32_t{crc[1]} << 16 | std::uint32_t{crc[2]} << 8 | crc[3];
+    if (Crc32(data + c->at + 4, 4 + std::size_t{c->length}) != stored) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<Picture> DecodePng(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
@@ -191,6 +232,7 @@ Result<Picture> DecodePng(const std::uint8_t* data, std::size_t size, const Load
   Decoder decoder{ctx, ctx.get(), options, p.width, p.height, kind, ihdr.bit_depth, &palette};
   const Status decoded = ihdr.interlace_method == SPNG_INTERLACE_NONE ? decoder.ByRows(p) : decoder.Interlaced(p);
   if (!decoded) return decoded.failure();
+  if (!IdatCrcsHold(data, size)) return Failure(FailureKind::kBadData, "PNG");
   return p;
 }
 

@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using imaging::RewriteExif;
 
-constexpr std::uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
+constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
 
 bool HasRun(const Bytes& b, std::uint8_t v, std::size_t n) {
   return std::search_n(b.begin(), b.end(), n, v) != b.end();

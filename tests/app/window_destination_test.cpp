@@ -59,16 +59,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"NotWritable", "out", "无法写入文件夹：", true}),
     [](const ::testing::TestParamInfo<DestinationCase>& row) { return std::string(row.param.name); });
 
+// "处理图片" with one picture listed and a destination that takes it: the check that runs
+// aside has work to do and passes.
+class WindowCheckAside : public WindowTest {
+ protected:
+  void ChooseOnePictureAndADestination() {
+    Tree({QStringLiteral("src/"), QStringLiteral("out/")});
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
+    ChooseSource(In(QStringLiteral("src")));
+    c().txbDest->setText(In(QStringLiteral("out")));
+  }
+};
+
 // The destination's check of a long list runs aside: the window goes on running its events
 // (timers, repaints) while it works, and the batch starts once it is done. The check here
 // waits for a timer of the window's thread, which could never fire if the check held it.
-TEST_F(WindowTest, TheDestinationCheckLeavesTheWindowRunning) {
-  Tree({QStringLiteral("src/"), QStringLiteral("out/")});
-  QImage image(16, 12, QImage::Format_RGB32);
-  image.fill(Qt::darkGreen);
-  ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
-  ChooseSource(In(QStringLiteral("src")));
-  c().txbDest->setText(In(QStringLiteral("out")));
+TEST_F(WindowCheckAside, TheDestinationCheckLeavesTheWindowRunning) {
+  ASSERT_NO_FATAL_FAILURE(ChooseOnePictureAndADestination());
 
   std::atomic<bool> ticked{false};
   bool tickedDuringTheCheck = false;
@@ -93,13 +102,8 @@ TEST_F(WindowTest, TheDestinationCheckLeavesTheWindowRunning) {
 // An exception in the check that runs aside (memory that runs out naming a million
 // outputs) would have ended the window from its helper thread: it is refused as a failure to
 // start, in the refusals' style, and the window goes on, ready to try again.
-TEST_F(WindowTest, AnExceptionInTheCheckAsideIsRefusedAndTheWindowGoesOn) {
-  Tree({QStringLiteral("src/"), QStringLiteral("out/")});
-  QImage image(16, 12, QImage::Format_RGB32);
-  image.fill(Qt::darkGreen);
-  ASSERT_TRUE(image.save(In(QStringLiteral("src/a.jpg")), "JPG"));
-  ChooseSource(In(QStringLiteral("src")));
-  c().txbDest->setText(In(QStringLiteral("out")));
+TEST_F(WindowCheckAside, AnExceptionInTheCheckIsRefusedAndTheWindowGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(ChooseOnePictureAndADestination());
   const struct {
     const char* name;
     std::function<void()> thrower;

@@ -68,7 +68,8 @@ Refusal SettingsRefusalOf(const Failure& reason, const std::string& saveType, co
 }  // namespace
 
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
-                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& words) {
+                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& words,
+                         std::size_t& otherPictureNames) {
   const Language language = words.language();
   const job::SettingsTexts texts = TextsOf(options);
   // The sizes and folders first, with one picture standing in for the list: a mistyped
@@ -85,10 +86,11 @@ Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
     paths = std::move(listed.value());
   } else {
     Result<job::DiscoveredPictures> found =
-        job::DetectPictureFiles(folders, options.source, options.recursive);
+        job::DetectPictureFiles(folders, options.source, options.recursive, options.extensions);
     if (!found) return CannotOpenFolder(ArgumentText(options.source), found.failure().systemError, words);
     paths = std::move(found.value().pictures);
     unreadableFolders = std::move(found.value().unreadableFolders);
+    otherPictureNames = found.value().otherPictureNames;
   }
 
   check = job::CheckSettings(texts, static_cast<std::int64_t>(paths.size()), options.save.picType);

@@ -43,7 +43,10 @@ using Preparation = std::variant<PreparedBatch, Refusal>;
 // `unreadableFolders` gets the sub folders that discovery could not read, whether or not
 // the batch is then refused: the user is told of them either way. A refusal is worded in
 // the language of `texts`.
+// `otherPictureNames` gets how many files of the folder were left out though their
+// extension names a picture type that --ext could list.
 Preparation PrepareBatch(const CliOptions& options, FolderService& folders,
-                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& texts);
+                         std::vector<job::UnreadableFolder>& unreadableFolders, const CliTexts& texts,
+                         std::size_t& otherPictureNames);
 
 }  // namespace picresize::cli

@@ -89,8 +89,10 @@ void BatchRun::OnCommit(std::size_t index, const job::EntryResult& result) {
     // leaves nothing under its name.
     std::optional<std::string> output;
     if (result.ok) output = engine_->OutputPaths().at(index);
+    const bool searched = display_.quality && result.ok && !result.skipped;
     report_.Out(EntryJson({index, source, std::move(output), result.ok, reason.Text(texts_.language()), result.stopped,
-                           result.size.width, result.size.height, result.skipped, reason.code()}));
+                           result.size.width, result.size.height, result.skipped, reason.code(),
+                           searched ? result.saved.quality : -1, searched ? result.saved.encodes : 0}));
   }
   if (!display_.quiet && (!result.ok || !reason.none())) {
     ClearProgress();

@@ -36,6 +36,7 @@ struct RunDisplay {
   bool quiet = false;
   bool progress = false;  // standard error is a terminal
   unsigned workers = 0;   // 0: one per core
+  bool quality = false;   // --max-bytes: the JSON tells each output's quality and encodes
 };
 
 class BatchRun {

@@ -9,6 +9,7 @@
 
 #include "cli/argument_text.h"
 #include "job/numeric_reading.h"
+#include "job/picture_extensions.h"
 
 #ifndef PICRESIZE_VERSION
 #define PICRESIZE_VERSION "0"
@@ -23,13 +24,15 @@ struct TypeName {
   const char* name;
   const char* saveType;
 };
-constexpr std::array<TypeName, 7> kTypeNames = {{{"jpg", ".jpg"},
+constexpr std::array<TypeName, 9> kTypeNames = {{{"jpg", ".jpg"},
                                                  {"jpeg", ".jpg"},
                                                  {"png", ".png"},
                                                  {"gif", ".gif"},
                                                  {"tif", ".tiff"},
                                                  {"tiff", ".tiff"},
-                                                 {"bmp", ".bmp"}}};
+                                                 {"bmp", ".bmp"},
+                                                 {"webp", ".webp"},
+                                                 {"avif", ".avif"}}};
 
 std::optional<std::string> SaveTypeOf(const QString& text) {
   const QString name = (text.startsWith(u'.') ? text.mid(1) : text).toLower();
@@ -66,6 +69,23 @@ bool AsksForJson(const QStringList& args) {
 CliExit BadValue(const CliTexts& texts, const QString& option, const QString& value) {
   return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch", "invalid value for --%1: %2"))
                                .arg(option, Quoted(texts, value)));
+}
+
+// A byte count: whole decimal digits, then K or M (1024 and 1024², any letter case), KB or
+// MB (1000 and 1000²), or nothing for bytes. At least 1, at most 1 GiB.
+std::optional<std::uint64_t> ReadByteCount(const QString& text) {
+  qsizetype digits = 0;
+  while (digits < text.size() && text.at(digits) >= u'0' && text.at(digits) <= u'9') ++digits;
+  if (digits == 0 || digits > 10) return std::nullopt;
+  std::uint64_t value = text.left(digits).toULongLong();
+  const QString unit = text.mid(digits).toUpper();
+  if (unit == QLatin1String("K")) value *= 1024;
+  else if (unit == QLatin1String("M")) value *= 1024 * 1024;
+  else if (unit == QLatin1String("KB")) value *= 1000;
+  else if (unit == QLatin1String("MB")) value *= 1000 * 1000;
+  else if (!unit.isEmpty()) return std::nullopt;
+  if (value < 1 || value > (std::uint64_t{1} << 30)) return std::nullopt;
+  return value;
 }
 
 // A decimal integer of plain ASCII digits, no sign, no blanks.
@@ -145,9 +165,10 @@ QString HelpText(const CliTexts& texts) {
       "  -j, --jobs=N                resize N pictures at once (default: one per\n"
       "                                available processor)\n"
       "      --type=TYPE             save type: .jpg (default), .png, .gif, .tiff,\n"
-      "                                .bmp; other than .jpg, the output file takes\n"
-      "                                that type's extension; any letter case, the dot\n"
-      "                                may be left out, jpeg is .jpg, tif is .tiff\n"
+      "                                .bmp, .webp, .avif; other than .jpg, the output\n"
+      "                                file takes that type's extension; any letter\n"
+      "                                case, the dot may be left out, jpeg is .jpg,\n"
+      "                                tif is .tiff\n"
       "      --keep-aspect           keep each picture's proportions (orientation\n"
       "                                applied): the largest size that fits within\n"
       "                                WIDTH x HEIGHT, each side at least 1 pixel\n"
@@ -157,12 +178,21 @@ QString HelpText(const CliTexts& texts) {
       "                                picture's and the target's. The picture is\n"
       "                                still re-encoded\n"
       "      --keep-metadata[=WHICH] keep the source's EXIF, XMP, IPTC and\n"
-      "                                modification time in the output (JPEG output\n"
-      "                                only): all (default) keeps them all;\n"
-      "                                no-location leaves out the location (GPS). The\n"
-      "                                orientation becomes 1, the dimensions the\n"
-      "                                output's, the thumbnail goes\n"
-      "      --quality=Q             JPEG quality, 0 to 100 (default 80)\n"
+      "                                modification time in the output (JPEG, WebP\n"
+      "                                and AVIF output only): all (default) keeps\n"
+      "                                them all; no-location leaves out the location\n"
+      "                                (GPS). The orientation becomes 1, the\n"
+      "                                dimensions the output's, the thumbnail goes\n"
+      "      --quality=Q             JPEG, WebP and AVIF quality, 0 to 100 (default\n"
+      "                                80)\n"
+      "      --lossless              lossless WebP (with --type=webp)\n"
+      "      --max-bytes=SIZE        the highest quality up to that of --quality whose\n"
+      "                                file has at most SIZE bytes, for each output\n"
+      "                                (JPEG, lossy WebP, AVIF); 50K is 51200 bytes,\n"
+      "                                2M is 2 MiB, 50KB 50000\n"
+      "      --ext=LIST              the extensions that name a picture in\n"
+      "                                PICTURE_FOLDER, such as jpg,jpeg,png,webp,heic\n"
+      "                                (default jpg, as in the window)\n"
       "      --tiff-depth=BITS       TIFF bits per pixel: 1, 4, 8, 24 (default), 32\n"
       "      --tiff-compression=C    TIFF compression: 2 LZW, 3 CCITT3, 4 CCITT4,\n"
       "                                5 RLE, 6 none (default)\n"
@@ -279,6 +309,10 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
                      shard, keepAspect, shrinkOnly, keepMetadata, skipExisting, json, failOn, quiet, help, version});
   parser.addOptions({overwrite, dryRun});
   parser.addOption(size);
+  const QCommandLineOption lossless(QStringLiteral("lossless"));
+  const QCommandLineOption maxBytes(QStringLiteral("max-bytes"), {}, QStringLiteral("SIZE"));
+  const QCommandLineOption ext(QStringLiteral("ext"), {}, QStringLiteral("LIST"));
+  parser.addOptions({lossless, maxBytes, ext});
 
   if (!parser.parse(args)) return ParserError(texts, parser);
   if (parser.isSet(help)) return CliExit{kExitDone, HelpText(texts), {}};
@@ -338,7 +372,8 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
     if (!saveType) {
       return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
                                                        "unsupported save type: %1 (the types: .jpg, .png, .gif, "
-                                                       ".tiff, .bmp, also written jpeg, tif, any letter case)"))
+                                                       ".tiff, .bmp, .webp, .avif, also written jpeg, tif, any "
+                                                       "letter case)"))
                                    .arg(Quoted(texts, text)));
     }
     options.save.picType = *saveType;
@@ -380,12 +415,36 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
     } else {
       return BadValue(texts, QStringLiteral("keep-metadata"), text);
     }
-    // Only the JPEG encoder writes them; a GIF or a BMP has no place for them at all.
-    if (options.save.picType != ".jpg") {
+    // JPEG, WebP and AVIF outputs hold them; a GIF or a BMP has no place for them at all.
+    const std::string& t = options.save.picType;
+    if (t != ".jpg" && t != ".webp" && t != ".avif") {
       return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
-                                                       "option '--keep-metadata' is for JPEG output only "
-                                                       "(--type=.jpg)")));
+                                                       "option '--keep-metadata' is for JPEG, WebP and AVIF "
+                                                       "output only (--type=.jpg, .webp, .avif)")));
     }
+  }
+  options.save.lossless = parser.isSet(lossless);
+  if (options.save.lossless && options.save.picType != ".webp") {
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                     "option '--lossless' is for WebP output only (--type=.webp)")));
+  }
+  if (parser.isSet(maxBytes)) {
+    const QString text = parser.values(maxBytes).constLast();
+    const std::optional<std::uint64_t> bytes = ReadByteCount(text);
+    if (!bytes) return BadValue(texts, QStringLiteral("max-bytes"), text);
+    const std::string& t = options.save.picType;
+    if ((t != ".jpg" && t != ".webp" && t != ".avif") || options.save.lossless) {
+      return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                       "option '--max-bytes' is for JPEG, lossy WebP and AVIF "
+                                                       "output only (--type=.jpg, .webp, .avif)")));
+    }
+    options.save.maxBytes = *bytes;
+  }
+  if (parser.isSet(ext)) {
+    const QString text = parser.values(ext).constLast();
+    const std::optional<std::vector<std::string>> named = job::ReadExtensionList(text.toStdString());
+    if (!named) return BadValue(texts, QStringLiteral("ext"), text);
+    options.extensions = *named;
   }
   if (parser.isSet(shard)) {
     const QString text = parser.values(shard).constLast();
@@ -397,6 +456,11 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
     const QString file = parser.values(list).constLast();
     if (file.isEmpty()) return BadValue(texts, QStringLiteral("list"), file);
     options.listFile = RawArgument(file);
+  }
+  if (options.listFile && !options.extensions.empty()) {
+    return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                     "option '--ext' cannot be used with '--list': every picture "
+                                                     "of the list is read by its content")));
   }
   if (options.listFile && options.recursive) {
     return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",

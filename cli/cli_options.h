@@ -50,6 +50,9 @@ struct CliOptions {
   bool skipExisting = false;
   bool overwrite = false;  // also files that picresize-batch did not write
   bool dryRun = false;     // say what would be written, replaced and skipped; write nothing
+  // --ext: the extensions (lower case, no dot) that name a picture in a folder; empty: the
+  // window's ".jpg".
+  std::vector<std::string> extensions{};
 };
 
 struct CliExit {

@@ -101,6 +101,9 @@ std::string EntryJson(const EntryRecord& entry) {
   AppendText(out, "reason", entry.reason);
   out += ",\"code\":";
   out += entry.code.empty() ? std::string("null") : JsonString(entry.code);
+  if (entry.quality >= 0) {
+    out += ",\"quality\":" + std::to_string(entry.quality) + ",\"encodes\":" + std::to_string(entry.encodes);
+  }
   out += "}\n";
   return out;
 }

@@ -42,6 +42,9 @@ struct EntryRecord {
   int height = 0;
   bool skipped = false;
   std::string_view code;  // empty: null
+  // With --max-bytes, a written output's quality and the encodes its search took; -1: none.
+  int quality = -1;
+  int encodes = 0;
 };
 
 struct FolderRecord {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/batch_preparation.h"
+#include "job/picture_extensions.h"
 #include "cli/batch_run.h"
 #include "cli/dry_run.h"
 #include "cli/cli_options.h"
@@ -67,8 +68,19 @@ int Run(int argc, char* argv[], const CliTexts& texts, ReportStreams& report) {
   stopSignals.AllowOnThisThread(true);
   PosixFolderService folders;
   std::vector<job::UnreadableFolder> unreadableFolders;
-  Preparation prepared = PrepareBatch(options, folders, unreadableFolders, texts);
+  std::size_t otherPictureNames = 0;
+  Preparation prepared = PrepareBatch(options, folders, unreadableFolders, texts, otherPictureNames);
   stopSignals.AllowOnThisThread(false);
+  if (otherPictureNames > 0 && !options.quiet) {
+    // One line, whatever follows: a folder of .jpeg or .heic files otherwise reads as empty.
+    report.Err(Utf8(ErrorLine(texts.language(),
+                              texts(QT_TRANSLATE_NOOP("picresize-batch",
+                                                      "%1 files of other picture types left out (--ext=LIST "
+                                                      "lists them, such as --ext=%2)"))
+                                  .arg(otherPictureNames)
+                                  .arg(QString::fromUtf8(job::ReadableExtensions().data(),
+                                                         static_cast<qsizetype>(job::ReadableExtensions().size()))))));
+  }
   const bool told = ReportUnreadableFolders(unreadableFolders, options.json, options.quiet, texts.language(), report);
   if (const auto* refusal = std::get_if<Refusal>(&prepared)) {
     return Refuse(report, texts, options.json, refusal->code, refusal->message);
@@ -83,6 +95,7 @@ int Run(int argc, char* argv[], const CliTexts& texts, ReportStreams& report) {
   RunDisplay display;
   display.json = options.json;
   display.skipExisting = options.skipExisting;
+  display.quality = options.save.maxBytes != 0;
   display.quiet = options.quiet;
   display.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   display.workers = FitAskedWorkers(options.jobs, options.json, options.quiet, texts, report, ReadProcessShare());

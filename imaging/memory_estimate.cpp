@@ -34,6 +34,10 @@ U64 WithOverhead(U64 bytes) { return bytes + bytes / 100 + kOverheadBytes; }
 constexpr U64 kEncoderBytesPerPixel = 12;
 constexpr U64 kJpegFittedEncoderBytesPerPixel = 4;
 constexpr U64 kJpegEncoderBytesPerPixel = 1;
+// libaom keeps the source, its reconstruction and their 4:2:0 copies at 16 bits, with its
+// analysis buffers: about 40 bytes a pixel on 300 × 400 and 1024 × 768 (peak resident less
+// the decode's, measured), counted with some room.
+constexpr U64 kAvifEncoderBytesPerPixel = 64;
 
 // How far the start of the file is read for a header at first, and how much more each time
 // the header goes on past it.
@@ -244,7 +248,8 @@ std::optional<MemoryEstimate> EstimateMemory(const std::uint8_t* head, std::size
   }
   e.fileBytes = std::max<U64>(fileSize, headSize);
   const bool fitted = Pixels(target.width, target.height) <= static_cast<U64>(kFittedTablesMaxPixels);
-  const U64 encoder = saveType != ".jpg" ? kEncoderBytesPerPixel
+  const U64 encoder = saveType == ".avif" ? kAvifEncoderBytesPerPixel
+                      : saveType != ".jpg" ? kEncoderBytesPerPixel
                       : fitted           ? kJpegFittedEncoderBytesPerPixel
                                          : kJpegEncoderBytesPerPixel;
   if (decodable) e.encodeBytes = WithOverhead(Pixels(target.width, target.height) * (3 + encoder));

@@ -66,4 +66,30 @@ Status EncodePicture(const Picture& pict, const std::string& fileName, std::stri
                      int quality, int tiffColorDepth, int tiffCompression,
                      const std::atomic<bool>* abandon = nullptr);
 
+// How a picture is saved: a type of the table (EncodePicture's, and for picresize-batch
+// ".webp" and ".avif") and its parameters.
+struct SaveParameters {
+  std::string picType = ".jpg";
+  int quality = 80;  // JPEG, lossy WebP, AVIF: 0 to 100
+  int tiffColorDepth = 24;
+  int tiffCompression = 6;
+  bool lossless = false;  // WebP
+  // JPEG, WebP and AVIF: the file is the highest quality up to `quality` whose file has at
+  // most this many bytes (encode/fit_bytes.h); one that does not fit even at quality 0
+  // fails with kDoesNotFit and writes nothing. 0: no limit.
+  std::uint64_t maxBytes = 0;
+};
+
+// What a save wrote: the quality it took (with maxBytes, the one the search found), the
+// encodes it took, and the file's bytes.
+struct SavedFile {
+  int quality = 0;
+  int encodes = 0;
+  std::uint64_t bytes = 0;
+};
+
+// EncodePicture with `parameters`, the same guarantees kept.
+Result<SavedFile> SavePictureFile(const Picture& pict, const std::string& fileName, const SaveParameters& parameters,
+                                  const std::atomic<bool>* abandon = nullptr);
+
 }  // namespace picresize::imaging

@@ -13,6 +13,7 @@
 
 #include "imaging/failures.h"
 #include "imaging/encode/whole_picture.h"
+#include "imaging/metadata/metadata_blocks.h"
 #include "imaging/picture_io.h"
 #include "job/machine_fit.h"
 #include "job/output_names.h"
@@ -50,10 +51,9 @@ std::string NameIn(const std::string& outputPath) { return outputPath.substr(out
 
 }  // namespace
 
-Status SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
-                   const std::atomic<bool>* abandon) {
-  return imaging::EncodePicture(pict, path, save.picType, save.quality, save.tiffColorDepth, save.tiffCompression,
-                                abandon);
+Result<imaging::SavedFile> SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
+                                       const std::atomic<bool>* abandon) {
+  return imaging::SavePictureFile(pict, path, save, abandon);
 }
 
 unsigned BatchEngine::DefaultWorkers() { return FitWorkers(ReadProcessShare()); }
@@ -159,6 +159,7 @@ void BatchEngine::CommitAfterStop() {
     // An entry given up by a stop, committed ahead of a later one that ended.
     result.reason = result.stopped ? Failure(FailureKind::kStoppedUnsaved) : std::move(slot.reason);
     result.size = slot.size;
+    result.saved = slot.saved;
     if (onCommit_) onCommit_(index, result);
   }
 }
@@ -293,7 +294,11 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   }
   std::vector<FailureNote> notKept;
   AttachSourceMetadata(job_.paths[index], job_.metadata, pict.value(), notKept);
-  const Status saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
+  if (job_.save.picType != ".jpg" && imaging::HoldsJpegOnlyMetadata(pict.value().metadata)) {
+    // A WebP or an AVIF has chunks or items for EXIF and XMP only.
+    notKept += (notKept.empty() ? "" : "；") + FailureText(FailureKind::kJpegOnlyMetadataNotKept, Language::kChinese);
+  }
+  const Result<imaging::SavedFile> saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;
     reason = saved.failure();
@@ -322,6 +327,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   reason = pict.value().warning;
   reason.AddNotes(notKept);
   result.size = {pict.value().width, pict.value().height};
+  result.saved = saved.value();
   return Outcome::kOk;
 }
 
@@ -363,6 +369,7 @@ void BatchEngine::Drain() {
       result.skipped = slot.outcome == Outcome::kSkipped;
       result.reason = std::move(slot.reason);
       result.size = slot.size;
+      result.saved = slot.saved;
       // The commit made room for one more entry: one waiting worker may take it. Any of
       // them will do, and the one that gets there first takes it; nobody else needs waking.
       wakeOne = roomWaiters_ > 0;

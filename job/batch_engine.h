@@ -64,13 +64,9 @@ namespace picresize::job {
 
 class OutputRecord;
 
-// How every output of a batch is saved: the save type table's type and its parameters.
-struct SaveSettings {
-  std::string picType = ".jpg";  // ".jpg", ".png", ".gif", ".tiff", ".bmp"; others fail each entry
-  int quality = 80;              // JPEG
-  int tiffColorDepth = 24;
-  int tiffCompression = 6;
-};
+// How every output of a batch is saved: the save type table's type and its parameters
+// (".jpg", ".png", ".gif", ".tiff", ".bmp", and ".webp", ".avif"; others fail each entry).
+using SaveSettings = imaging::SaveParameters;
 
 // What one batch works on, taken when it starts.
 struct BatchJob {
@@ -126,14 +122,17 @@ struct EntryResult {
   bool skipped = false;
   // The size of the picture written, or of the one found when skipped; 0 × 0 otherwise.
   imaging::PixelSize size{};
+  // What the save took (the quality that a --max-bytes search found, its encodes); zero
+  // when nothing was written.
+  imaging::SavedFile saved{};
 };
 
 // The output path of every entry of `job`: what the engine works out unless the job brings
 // them (BatchJob::outputs). Any thread.
 std::vector<std::string> JobOutputPaths(const BatchJob& job);
 
-// imaging::EncodePicture with `save`'s type and parameters.
-Status SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
+// imaging::SavePictureFile with `save`'s type and parameters.
+Result<imaging::SavedFile> SavePicture(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
                    const std::atomic<bool>* abandon);
 
 class BatchEngine {
@@ -146,8 +145,8 @@ class BatchEngine {
                                                         const imaging::LoadOptions& options)>;
   // What saves one entry's picture under its output path: SavePicture, or a stand-in that a
   // test controls. Called on the workers; never for a picture whose load ended after a stop.
-  using Saver = std::function<Status(const imaging::Picture& pict, const std::string& path, const SaveSettings& save,
-                                     const std::atomic<bool>* abandon)>;
+  using Saver = std::function<Result<imaging::SavedFile>(const imaging::Picture& pict, const std::string& path,
+                                                         const SaveSettings& save, const std::atomic<bool>* abandon)>;
 
   // `workers` 0 means DefaultWorkers(). Output names are fixed here, before any work.
   BatchEngine(BatchJob job, unsigned workers, CommitHandler onCommit, FinishHandler onFinish,
@@ -180,6 +179,7 @@ class BatchEngine {
     Outcome outcome = Outcome::kPending;
     Failure reason;
     imaging::PixelSize size{};
+    imaging::SavedFile saved{};
   };
 
   void Work();

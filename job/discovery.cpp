@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "job/picture_extensions.h"
+
 namespace picresize::job {
 namespace {
 
@@ -21,9 +23,13 @@ struct Frame {
 };
 
 void AppendPictures(const std::string& folder, const std::vector<std::string>& files,
-                    std::vector<std::string>& out) {
+                    const std::vector<std::string>& extensions, DiscoveredPictures& found) {
   for (const std::string& name : files) {
-    if (IsPictureName(name)) out.push_back(JoinPath(folder, name));
+    if (extensions.empty() ? IsPictureName(name) : HasExtension(name, extensions)) {
+      found.pictures.push_back(JoinPath(folder, name));
+    } else if (HasReadableExtension(name)) {
+      ++found.otherPictureNames;
+    }
   }
 }
 
@@ -54,15 +60,14 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 Result<DiscoveredPictures> DetectPictureFiles(FolderService& folders, const std::string& fld,
-                                              bool includeSubFolders) {
+                                              bool includeSubFolders, const std::vector<std::string>& extensions) {
   Result<FolderId> rootId = folders.Identify(fld);
   if (!rootId) return rootId.failure();
   Result<FolderListing> root = folders.List(fld);
   if (!root) return root.failure();
 
   DiscoveredPictures found;
-  std::vector<std::string>& pictures = found.pictures;
-  AppendPictures(fld, root.value().files, pictures);
+  AppendPictures(fld, root.value().files, extensions, found);
   if (!includeSubFolders) return found;
 
   // Depth first, pre-order, on an explicit stack: no depth can exhaust the call stack.
@@ -93,7 +98,7 @@ Result<DiscoveredPictures> DetectPictureFiles(FolderService& folders, const std:
       found.unreadableFolders.push_back({path, listing.failure()});
       continue;
     }
-    AppendPictures(path, listing.value().files, pictures);
+    AppendPictures(path, listing.value().files, extensions, found);
     if (!listing.value().subFolders.empty()) {
       stack.push_back({path.size(), std::move(listing.value().subFolders)});
     }

@@ -36,10 +36,15 @@ struct UnreadableFolder {
 struct DiscoveredPictures {
   std::vector<std::string> pictures;
   std::vector<UnreadableFolder> unreadableFolders;  // in the walk's order
+  // Files left out whose extension names a picture type that picresize-batch reads
+  // (picture_extensions.h): what its --ext would list.
+  std::size_t otherPictureNames = 0;
 };
 
-// The whole discovery: fails only when `fld` itself cannot be opened or listed.
+// The whole discovery: fails only when `fld` itself cannot be opened or listed. With
+// `extensions` (lower case, without the dot: picresize-batch's --ext), a picture is a file
+// whose name ends in "." and one of them, any letter case, in place of ".jpg".
 Result<DiscoveredPictures> DetectPictureFiles(FolderService& folders, const std::string& fld,
-                                              bool includeSubFolders);
+                                              bool includeSubFolders, const std::vector<std::string>& extensions = {});
 
 }  // namespace picresize::job

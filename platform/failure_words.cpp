@@ -98,6 +98,8 @@ constexpr std::array kTable = {
     FailureWords{K::kEncodeFailed, 5, "encode-failed", "无法保存图片：{} 编码失败",
                  "cannot save the picture: {} encoding failed"},
     FailureWords{K::kEncodeOutOfMemory, 7, "out-of-memory", "内存不足", "out of memory"},
+    FailureWords{K::kDoesNotFit, 5, "does-not-fit", "无法保存图片：最低质量下仍大于 {} 字节",
+                 "cannot save the picture: larger than {} bytes even at the lowest quality"},
 
     FailureWords{K::kStoppedReading, 18, "stopped", "已中断：图片未读完", "interrupted: the picture was not read"},
     FailureWords{K::kStoppedSaving, 18, "stopped", "已中断：图片未保存", "interrupted: the picture was not saved"},
@@ -117,6 +119,8 @@ constexpr std::array kTable = {
                  "EXIF data cannot be read, not kept"},
     FailureWords{K::kXmpTooLarge, 0, "metadata-not-kept", "XMP 数据过大，未保留", "XMP data too large, not kept"},
     FailureWords{K::kExtendedXmpNotKept, 0, "metadata-not-kept", "扩展 XMP 数据未保留", "extended XMP data not kept"},
+    FailureWords{K::kJpegOnlyMetadataNotKept, 0, "metadata-not-kept", "IPTC 和扩展 XMP 数据只能存于 JPEG，未保留",
+                 "IPTC and extended XMP data, which only JPEG holds, not kept"},
     FailureWords{K::kXmpNotKept, 0, "metadata-not-kept", "XMP 数据无法读取，未保留", "XMP data cannot be read, not kept"},
     FailureWords{K::kIptcNotKept, 0, "metadata-not-kept", "IPTC 数据无法读取，未保留", "IPTC data cannot be read, not kept"},
     FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",

@@ -81,6 +81,7 @@ enum class FailureKind : std::uint8_t {
   kPaletteFailed,
   kEncodeFailed,                // detail: the format
   kEncodeOutOfMemory,
+  kDoesNotFit,                  // detail: the --max-bytes limit in bytes
 
   // A load or save given up because a stop was asked.
   kStoppedReading,
@@ -101,6 +102,7 @@ enum class FailureKind : std::uint8_t {
   kExifNotKept,
   kXmpTooLarge,
   kExtendedXmpNotKept,
+  kJpegOnlyMetadataNotKept,  // IPTC and extended XMP in a WebP or AVIF output
   kXmpNotKept,
   kIptcNotKept,
   kModificationTimeNotKept,  // detail: the reason

@@ -54,8 +54,24 @@
         <translation>选项%1不带值</translation>
     </message>
     <message>
-        <source>option &apos;--keep-metadata&apos; is for JPEG output only (--type=.jpg)</source>
-        <translation>选项“--keep-metadata”只能用于 JPEG 输出（--type=.jpg）</translation>
+        <source>option &apos;--keep-metadata&apos; is for JPEG, WebP and AVIF output only (--type=.jpg, .webp, .avif)</source>
+        <translation>选项“--keep-metadata”只能用于 JPEG、WebP 和 AVIF 输出（--type=.jpg、.webp、.avif）</translation>
+    </message>
+    <message>
+        <source>option &apos;--lossless&apos; is for WebP output only (--type=.webp)</source>
+        <translation>选项“--lossless”只能用于 WebP 输出（--type=.webp）</translation>
+    </message>
+    <message>
+        <source>option &apos;--max-bytes&apos; is for JPEG, lossy WebP and AVIF output only (--type=.jpg, .webp, .avif)</source>
+        <translation>选项“--max-bytes”只能用于 JPEG、有损 WebP 和 AVIF 输出（--type=.jpg、.webp、.avif）</translation>
+    </message>
+    <message>
+        <source>option &apos;--ext&apos; cannot be used with &apos;--list&apos;: every picture of the list is read by its content</source>
+        <translation>选项“--ext”不能与“--list”一起使用：列表中的每张图片都按内容读取</translation>
+    </message>
+    <message>
+        <source>%1 files of other picture types left out (--ext=LIST lists them, such as --ext=%2)</source>
+        <translation>另有 %1 个其他图片类型的文件未列入（用 --ext=列表 列入，例如 --ext=%2）</translation>
     </message>
     <message>
         <source>option &apos;-r&apos; cannot be used with &apos;--list&apos;: the pictures of the list are the ones to do</source>
@@ -86,8 +102,8 @@
         <translation>剩余 %1</translation>
     </message>
     <message>
-        <source>unsupported save type: %1 (the types: .jpg, .png, .gif, .tiff, .bmp, also written jpeg, tif, any letter case)</source>
-        <translation>不支持的保存类型：%1（可用的类型：.jpg、.png、.gif、.tiff、.bmp，也可写作 jpeg、tif，不分大小写）</translation>
+        <source>unsupported save type: %1 (the types: .jpg, .png, .gif, .tiff, .bmp, .webp, .avif, also written jpeg, tif, any letter case)</source>
+        <translation>不支持的保存类型：%1（可用的类型：.jpg、.png、.gif、.tiff、.bmp、.webp、.avif，也可写作 jpeg、tif，不分大小写）</translation>
     </message>
     <message>
         <source> (%1 takes a width of 1 to %2 pixels)</source>
@@ -119,9 +135,10 @@ squashed into the default 300 x 400; use --keep-aspect to keep proportions.
   -j, --jobs=N                resize N pictures at once (default: one per
                                 available processor)
       --type=TYPE             save type: .jpg (default), .png, .gif, .tiff,
-                                .bmp; other than .jpg, the output file takes
-                                that type&apos;s extension; any letter case, the dot
-                                may be left out, jpeg is .jpg, tif is .tiff
+                                .bmp, .webp, .avif; other than .jpg, the output
+                                file takes that type&apos;s extension; any letter
+                                case, the dot may be left out, jpeg is .jpg,
+                                tif is .tiff
       --keep-aspect           keep each picture&apos;s proportions (orientation
                                 applied): the largest size that fits within
                                 WIDTH x HEIGHT, each side at least 1 pixel
@@ -131,12 +148,21 @@ squashed into the default 300 x 400; use --keep-aspect to keep proportions.
                                 picture&apos;s and the target&apos;s. The picture is
                                 still re-encoded
       --keep-metadata[=WHICH] keep the source&apos;s EXIF, XMP, IPTC and
-                                modification time in the output (JPEG output
-                                only): all (default) keeps them all;
-                                no-location leaves out the location (GPS). The
-                                orientation becomes 1, the dimensions the
-                                output&apos;s, the thumbnail goes
-      --quality=Q             JPEG quality, 0 to 100 (default 80)
+                                modification time in the output (JPEG, WebP
+                                and AVIF output only): all (default) keeps
+                                them all; no-location leaves out the location
+                                (GPS). The orientation becomes 1, the
+                                dimensions the output&apos;s, the thumbnail goes
+      --quality=Q             JPEG, WebP and AVIF quality, 0 to 100 (default
+                                80)
+      --lossless              lossless WebP (with --type=webp)
+      --max-bytes=SIZE        the highest quality up to that of --quality whose
+                                file has at most SIZE bytes, for each output
+                                (JPEG, lossy WebP, AVIF); 50K is 51200 bytes,
+                                2M is 2 MiB, 50KB 50000
+      --ext=LIST              the extensions that name a picture in
+                                PICTURE_FOLDER, such as jpg,jpeg,png,webp,heic
+                                (default jpg, as in the window)
       --tiff-depth=BITS       TIFF bits per pixel: 1, 4, 8, 24 (default), 32
       --tiff-compression=C    TIFF compression: 2 LZW, 3 CCITT3, 4 CCITT4,
                                 5 RLE, 6 none (default)
@@ -214,19 +240,26 @@ See man picresize-batch for more.
       --size=宽度x高度        一次给出两者；宽度x 或 x高度 只给一边
   -r, --recursive             包含子文件夹
   -j, --jobs=N                同时处理 N 张图片（默认每个可用的处理器一张）
-      --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp；
-                                不是 .jpg 时，输出文件换用该类型的扩展名；不分
-                                大小写，点可省略，jpeg 即 .jpg，tif 即 .tiff
+      --type=类型             保存类型：.jpg（默认）、.png、.gif、.tiff、.bmp、
+                                .webp、.avif；不是 .jpg 时，输出文件换用该类型
+                                的扩展名；不分大小写，点可省略，jpeg 即 .jpg，
+                                tif 即 .tiff
       --keep-aspect           保持每张图片（按方向转正后）的比例：取放得进
                                 宽度 × 高度的最大尺寸，每边至少 1 像素
       --shrink-only           不放大：与 --keep-aspect 一起用时，已在宽度 ×
                                 高度之内的图片保持原尺寸；单独用时每边取图片
                                 与目标中较小的一个。图片仍会重新编码
       --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间
-                                （只用于 JPEG 输出）：all（默认）全部保留；
-                                no-location 不保留位置（GPS）。方向改为 1，
-                                尺寸改为输出的，缩略图去掉
-      --quality=Q             JPEG 质量，0 到 100（默认 80）
+                                （只用于 JPEG、WebP 和 AVIF 输出）：all（默认）
+                                全部保留；no-location 不保留位置（GPS）。方向
+                                改为 1，尺寸改为输出的，缩略图去掉
+      --quality=Q             JPEG、WebP 和 AVIF 质量，0 到 100（默认 80）
+      --lossless              无损 WebP（与 --type=webp 一起用）
+      --max-bytes=大小        从 --quality 往下取文件不超过该字节数的最高质量
+                                （JPEG、有损 WebP、AVIF）；50K 即 51200 字节，
+                                2M 即 2 MiB，50KB 即 50000
+      --ext=列表              图片文件夹中算作图片的扩展名，例如
+                                jpg,jpeg,png,webp,heic（默认 jpg，与窗口相同）
       --tiff-depth=位数       TIFF 每像素位数：1、4、8、24（默认）、32
       --tiff-compression=C    TIFF 压缩：2 LZW，3 CCITT3，4 CCITT4，5 RLE，
                                 6 不压缩（默认）

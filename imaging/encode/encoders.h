@@ -34,6 +34,16 @@ Result<Bytes> EncodeGif(const Picture& pict);
 Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression);
 // Windows bitmap, 24 bits per pixel, bottom-up.
 Result<Bytes> EncodeBmp(const Picture& pict);
+// WebP, lossy at `quality` (0 to 100) or lossless, with the ICC profile and the kept EXIF and
+// XMP as chunks. Gives up with number 18 once `abandon` reads true (libwebp looks as it goes).
+Result<Bytes> EncodeWebp(const Picture& pict, int quality, bool lossless, const std::atomic<bool>* abandon = nullptr);
+// libaom's speed for AVIF (0 slowest and smallest to 9): chosen for a batch's throughput,
+// measured on 300 × 400 and 1024 × 768 photographs (bench/RESULTS.md): 8 takes a fifth of 6's
+// time for files 3 to 5 % larger at the same quality.
+inline constexpr int kAvifSpeed = 8;
+// AVIF (AV1 in HEIF) at `quality` (0 to 100, libheif's scale), 4:2:0, one thread, with the
+// ICC profile and the kept EXIF and XMP as items. A stop is seen before the encode only.
+Result<Bytes> EncodeAvif(const Picture& pict, int quality, const std::atomic<bool>* abandon = nullptr);
 
 // Whether the picture's sizes and pixel buffer agree (and it is not empty), for interleaved
 // samples (what every encoder takes) and for the JPEG encoder's planes.

@@ -201,7 +201,7 @@ TEST_F(BatchFixture, WorkersRunAtMostTwiceTheirNumberAheadOfTheCommit) {
     return p;
   };
   const auto save = [](const imaging::Picture&, const std::string&, const SaveSettings&, const std::atomic<bool>*) {
-    return Status{};
+    return Result<imaging::SavedFile>(imaging::SavedFile{});
   };
   Commits commits;
   bool finished = false;
@@ -410,7 +410,7 @@ TEST_P(BatchEngineStopTest, StoppingWritesNoPartialFileAndNothingNotYetStarted) 
       testing::UntilStopped(abandon);
       return SavePicture(pict, path, settings, abandon);
     }
-    const Status written = SavePicture(pict, path, settings, abandon);
+    const Result<imaging::SavedFile> written = SavePicture(pict, path, settings, abandon);
     saved.Raise();
     return written;
   };
@@ -532,7 +532,7 @@ TEST_P(BatchEngineInFlightStopTest, EveryFileWrittenIsCommittedInOrderAndTheGive
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still writing when Stop joins
       return SavePicture(pict, path, settings, nullptr);
     }
-    const Status saved = SavePicture(pict, path, settings, nullptr);
+    const Result<imaging::SavedFile> saved = SavePicture(pict, path, settings, nullptr);
     ++endedEarly;
     return saved;
   };

@@ -226,7 +226,7 @@ TEST_F(BatchProgram, RefusalsExitWith2AndWriteNothing) {
       {{QStringLiteral("--list"), root_ + QStringLiteral("/no-list"), Out()}, QStringLiteral("无法读取列表文件："), "list-unreadable"},
       {{QStringLiteral("--list"), listed, Src()}, QStringLiteral("保存文件夹不能是图片所在的文件夹！"), "destination-holds-pictures"},
       {{QStringLiteral("--list"), blank, Out()}, QStringLiteral("列表中没有图片文件"), "no-pictures"},
-      {{QStringLiteral("--type"), QStringLiteral("webp"), Src(), Out()}, QStringLiteral("不支持的保存类型："), "usage"},
+      {{QStringLiteral("--type"), QStringLiteral("heic"), Src(), Out()}, QStringLiteral("不支持的保存类型："), "usage"},
       {{QStringLiteral("--jobs"), QStringLiteral("0"), Src(), Out()}, QStringLiteral("--jobs 的值无效"), "usage"},
   };
   for (const auto& row : rows) {

@@ -43,6 +43,9 @@ void ExpectSame(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.save.quality, want.save.quality);
   EXPECT_EQ(got.save.tiffColorDepth, want.save.tiffColorDepth);
   EXPECT_EQ(got.save.tiffCompression, want.save.tiffCompression);
+  EXPECT_EQ(got.save.lossless, want.save.lossless);
+  EXPECT_EQ(got.save.maxBytes, want.save.maxBytes);
+  EXPECT_EQ(got.extensions, want.extensions);
   EXPECT_EQ(got.listFile, want.listFile);
   EXPECT_EQ(got.nulSeparated, want.nulSeparated);
   EXPECT_EQ(got.source, want.source);
@@ -94,6 +97,20 @@ TEST(CliOptions, GoodLinesGiveTheirOptions) {
       {{"--quality", "100", "--type", ".bmp", "src", "out"},
        CliOptions{.save = Save(".bmp", 100), .source = "src", .destination = "out"}},
       {{"--list", "-", "-0", "out"}, CliOptions{.listFile = "-", .nulSeparated = true, .destination = "out"}},
+      {{"--type", "WEBP", "--lossless", "src", "out"},
+       CliOptions{.save = {".webp", 80, 24, 6, true}, .source = "src", .destination = "out"}},
+      // K and M count 1024s, KB and MB 1000s, as GNU's tools read them; a bare number bytes.
+      {{"--max-bytes", "50K", "src", "out"},
+       CliOptions{.save = {".jpg", 80, 24, 6, false, 51200}, .source = "src", .destination = "out"}},
+      {{"--type", "avif", "--max-bytes=2m", "src", "out"},
+       CliOptions{.save = {".avif", 80, 24, 6, false, 2097152}, .source = "src", .destination = "out"}},
+      {{"--type", "webp", "--max-bytes", "50KB", "src", "out"},
+       CliOptions{.save = {".webp", 80, 24, 6, false, 50000}, .source = "src", .destination = "out"}},
+      {{"--max-bytes", "1234", "src", "out"},
+       CliOptions{.save = {".jpg", 80, 24, 6, false, 1234}, .source = "src", .destination = "out"}},
+      // --ext: any case, the dot optional, each once.
+      {{"--ext", "JPG,.heic,jpg,Webp", "src", "out"},
+       CliOptions{.source = "src", .destination = "out", .extensions = {"jpg", "heic", "webp"}}},
       {{"--list=files.txt", "out"}, CliOptions{.listFile = "files.txt", .destination = "out"}},
       {{"--shard", "2/3", "src", "out"},
        CliOptions{.source = "src", .destination = "out", .shard = Shard{2, 3}}},
@@ -178,7 +195,18 @@ TEST(CliOptions, BadLinesAreRefusedWithStatus2AndAMessage) {
       {{"--shard", "1/3.0", "src", "out"}, "--shard 的值无效：“1/3.0”"},
       {{"-j", "two", "src", "out"}, "--jobs 的值无效：“two”"},
       {{"-j", "-1", "src", "out"}, "--jobs 的值无效：“-1”"},
-      {{"--type", ".webp", "src", "out"}, "不支持的保存类型：“.webp”"},
+      {{"--type", ".heic", "src", "out"}, "不支持的保存类型：“.heic”"},
+      {{"--lossless", "src", "out"}, "选项“--lossless”只能用于 WebP 输出"},
+      {{"--max-bytes", "50X", "src", "out"}, "--max-bytes 的值无效：“50X”"},
+      {{"--max-bytes", "0", "src", "out"}, "--max-bytes 的值无效：“0”"},
+      {{"--max-bytes", "K", "src", "out"}, "--max-bytes 的值无效：“K”"},
+      {{"--max-bytes", "2G", "src", "out"}, "--max-bytes 的值无效：“2G”"},
+      {{"--type", "png", "--max-bytes", "50K", "src", "out"}, "选项“--max-bytes”只能用于 JPEG、有损 WebP 和 AVIF 输出"},
+      {{"--type", "webp", "--lossless", "--max-bytes", "50K", "src", "out"},
+       "选项“--max-bytes”只能用于 JPEG、有损 WebP 和 AVIF 输出"},
+      {{"--ext", "jpg,", "src", "out"}, "--ext 的值无效：“jpg,”"},
+      {{"--ext", "a/b", "src", "out"}, "--ext 的值无效：“a/b”"},
+      {{"--ext", "png", "--list", "-", "out"}, "选项“--ext”不能与“--list”一起使用"},
       {{"--type", "..png", "src", "out"}, "不支持的保存类型：“..png”"},
       {{"--type", "jp g", "src", "out"}, "不支持的保存类型：“jp g”"},
       {{"--type", "", "src", "out"}, "不支持的保存类型：“”"},
@@ -217,10 +245,13 @@ TEST(CliOptions, InEnglishTheSameLinesAreRefusedInEnglish) {
       {{"--quiet=yes", "src", "out"}, "option '--quiet' takes no value"},
       {{"-j", "0", "src", "out"}, "invalid value for --jobs: '0'"},
       {{"--size", "30x", "-H", "4", "src", "out"}, "option '--size' cannot be used with '-W' or '-H'"},
-      {{"--type", "webp", "src", "out"}, "unsupported save type: 'webp'"},
+      {{"--type", "heic", "src", "out"}, "unsupported save type: 'heic'"},
+      {{"--type", "png", "--max-bytes", "50K", "src", "out"}, "option '--max-bytes' is for JPEG, lossy WebP and AVIF"},
+      {{"--lossless", "src", "out"}, "option '--lossless' is for WebP output only"},
+      {{"--ext", "png", "--list", "-", "out"}, "option '--ext' cannot be used with '--list'"},
       {{"-0", "src", "out"}, "option '-0' is only for '--list'"},
       {{"-r", "--list", "-", "out"}, "option '-r' cannot be used with '--list'"},
-      {{"--keep-metadata", "--type", "png", "src", "out"}, "option '--keep-metadata' is for JPEG output only"},
+      {{"--keep-metadata", "--type", "png", "src", "out"}, "option '--keep-metadata' is for JPEG, WebP and AVIF output only"},
   };
   for (const BadLine& line : lines) {
     SCOPED_TRACE(testing::PrintToString(line.args));
@@ -313,7 +344,7 @@ TEST(CliOptions, EachManPageHasEveryOptionOfItsLanguagesHelp) {
         EXPECT_TRUE(used.match(man).hasMatch()) << name.toStdString();
       }
     }
-    EXPECT_EQ(options, 23);
+    EXPECT_EQ(options, 26);
     EXPECT_TRUE(man.contains(QStringLiteral("LC_MESSAGES")));
     // Each page is in its own language: its section names say so.
     EXPECT_TRUE(man.contains(language == Language::kChinese ? QStringLiteral(".SH 选项") : QStringLiteral(".SH OPTIONS")));

@@ -296,7 +296,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
   AttachSourceMetadata(job_.paths[index], job_.metadata, pict.value(), notKept);
   if (job_.save.picType != ".jpg" && imaging::HoldsJpegOnlyMetadata(pict.value().metadata)) {
     // A WebP or an AVIF has chunks or items for EXIF and XMP only.
-    notKept += (notKept.empty() ? "" : "；") + FailureText(FailureKind::kJpegOnlyMetadataNotKept, Language::kChinese);
+    notKept.push_back(FailureKind::kJpegOnlyMetadataNotKept);
   }
   const Result<imaging::SavedFile> saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/display_guard.h"
+#include "app/window_texts.h"
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
 #include "app/toolkit_translation.h"
@@ -55,7 +56,7 @@ int main(int argc, char* argv[]) {
   icon.addFile(QStringLiteral(":/icons/picresize-32.png"), QSize(32, 32));
   QApplication::setWindowIcon(icon);
 
-  picresize::QtMessageBox messageBox;
+  picresize::QtMessageBox messageBox(picresize::app::kApplicationTitle);
   picresize::QtFolderChooser folderChooser;
   picresize::PosixFolderService folderService;
   picresize::QtPixelMetrics pixelMetrics;

@@ -11,6 +11,8 @@
 namespace picresize::app {
 
 inline const QString kCaption = QStringLiteral("图片处理 - Zerovane");
+// What a message box without a title of its own shows.
+inline const QString kApplicationTitle = QStringLiteral("图片处理");
 
 inline const QString kLabel1Caption = QStringLiteral("图片文件夹：");
 inline const QString kLabel2Caption = QStringLiteral("保存文件夹：");

@@ -2,7 +2,7 @@
 //
 // Show() blocks until the user closes the box; the answer is never read. Styles: 64 shows
 // the information icon, 0 none; both have one OK button. Without a title the box shows the
-// application's title, "图片处理". Other window events, timer ticks included, go on being
+// application's title (the window's "图片处理", app/window_texts.h). Other window events, timer ticks included, go on being
 // delivered while it is open. GUI thread only.
 #pragma once
 
@@ -13,7 +13,6 @@ namespace picresize {
 
 inline constexpr int kStyleInformation = 64;
 inline constexpr int kStyleOkOnly = 0;
-inline const QString kApplicationTitle = QStringLiteral("图片处理");
 
 class MessageBox {
  public:

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 #include "platform/message_box.h"
 
@@ -15,12 +16,16 @@ namespace picresize {
 
 class QtMessageBox : public MessageBox {
  public:
+  // `applicationTitle`: what a box without a title of its own shows.
+  explicit QtMessageBox(QString applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+
   // The box is centred over, and modal to, `owner` once it is set; before that it is
   // application modal.
   void SetOwner(QWidget* owner) { owner_ = owner; }
   void Show(const QString& prompt, int style, const std::optional<QString>& title) override;
 
  private:
+  QString applicationTitle_;
   QPointer<QWidget> owner_;
 };
 

@@ -19,6 +19,7 @@
 
 #include "app/frm_process.h"
 #include "app/private_toolkit_settings.h"
+#include "app/window_texts.h"
 #include "platform/posix_folder_service.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_message_box.h"
@@ -81,7 +82,7 @@ TEST(NoMemoryTest, ChoosingFoldersAndRunningABatchLeaveNothingUnderHome) {
     auto settings = app::PrivateToolkitSettings::Create();  // as main() does
     ASSERT_TRUE(settings.ok()) << settings.failure().Text(picresize::Language::kChinese);
     privateFolder = settings.value()->folder();
-    QtMessageBox messageBox;
+    QtMessageBox messageBox(app::kApplicationTitle);
     QtFolderChooser chooser;
     PosixFolderService folders;
     FakePixelMetrics metrics(15, 15);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/window_texts.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_pixel_metrics.h"
@@ -33,7 +34,7 @@ TEST(QtMessageBoxTest, StyleAndTitle) {
       {0, std::nullopt, QMessageBox::NoIcon, QString::fromUtf16(u"图片处理")},
   };
   for (const BoxCase& k : cases) {
-    QtMessageBox box;
+    QtMessageBox box(app::kApplicationTitle);
     bool seen = false;
     WhenOpen<QMessageBox>(
         [&k](QMessageBox& open) {

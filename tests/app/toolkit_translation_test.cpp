@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/window_texts.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_message_box.h"
 #include "qt_application.h"
@@ -80,7 +81,7 @@ TEST_P(ToolkitTranslationTest, BoxAndChooserSpeakTheLocalesLanguage) {
         box.buttons().front()->click();
       },
       &boxSeen);
-  QtMessageBox().Show(QStringLiteral("图片处理结束！"), kStyleInformation, QStringLiteral("提示"));
+  QtMessageBox(app::kApplicationTitle).Show(QStringLiteral("图片处理结束！"), kStyleInformation, QStringLiteral("提示"));
 
   QString lookIn, choose, cancel;
   bool chooserSeen = false;

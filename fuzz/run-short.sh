@@ -13,7 +13,7 @@ build=${1:-build/fuzz}
 seconds=${FUZZ_SECONDS:-60}
 # A fixed seed by default, so that a finding in CI can be replayed; FUZZ_SEED=0 picks one.
 seed=${FUZZ_SEED:-1}
-targets=${FUZZ_TARGETS:-"load_picture exif_orientation metadata numeric_reading whole_picture bmp_reader ifd_walker jpeg_segments gif_blocks bmp_header png_chunks record_lines large_picture"}
+targets=${FUZZ_TARGETS:-"load_picture exif_orientation metadata numeric_reading whole_picture bmp_reader ifd_walker jpeg_segments gif_blocks bmp_header png_chunks record_lines large_picture heif_boxes"}
 
 cmake --preset fuzz -B "$build" >/dev/null || exit 1
 cmake --build "$build" --target fuzzers || exit 1
@@ -22,6 +22,8 @@ work=$(mktemp -d)
 keep=0
 trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
+# What the libraries themselves keep (tests/lsan.supp); a leak of ours still fails.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 summary=()
 failed=0

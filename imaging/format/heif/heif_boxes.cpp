@@ -24,6 +24,8 @@ struct Box {
 };
 
 // The box at `at`, or false when its header does not fit in `limit` or its size is wrong.
+// Its end may lie past `limit` (a file cut short); a box inside another must not, which
+// ReadChild checks.
 bool ReadBox(const std::uint8_t* d, std::uint64_t limit, std::uint64_t at, Box& box) {
   if (at + 8 > limit) return false;
   std::uint64_t size = Be(d + at, 4);
@@ -42,6 +44,12 @@ bool ReadBox(const std::uint8_t* d, std::uint64_t limit, std::uint64_t at, Box& 
   return true;
 }
 
+// A box within its parent's [at, limit), which the buffer holds whole: one that claims to
+// go past its parent's end is broken, and the walk of that parent stops there.
+bool ReadChild(const std::uint8_t* d, std::uint64_t limit, std::uint64_t at, Box& box) {
+  return ReadBox(d, limit, at, box) && box.end <= limit;
+}
+
 bool Is(const Box& box, const char (&type)[5]) { return std::memcmp(box.type, type, 4) == 0; }
 
 constexpr std::array<std::string_view, 12> kImageBrands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
@@ -55,16 +63,18 @@ bool ImageBrand(const std::uint8_t* p) {
 // The properties in 'ipco', each box looked at once.
 void ReadProperties(const std::uint8_t* d, std::uint64_t from, std::uint64_t to, HeifClaim& claim) {
   Box box;
-  for (std::uint64_t at = from; at < to && ReadBox(d, to, at, box); at = box.end) {
-    if (Is(box, "ispe") && box.payload + 12 <= std::min(box.end, to)) {
+  for (std::uint64_t at = from; at < to && ReadChild(d, to, at, box); at = box.end) {
+    if (Is(box, "ispe") && box.payload + 12 <= box.end) {
       // Version and flags, then the width and the height.
       const auto w = static_cast<std::int64_t>(Be(d + box.payload + 4, 4));
       const auto h = static_cast<std::int64_t>(Be(d + box.payload + 8, 4));
-      if (w * h > claim.width * claim.height) {
+      // Each side below 2^32: their products fit 64 unsigned bits.
+      if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) >
+          static_cast<std::uint64_t>(claim.width) * static_cast<std::uint64_t>(claim.height)) {
         claim.width = w;
         claim.height = h;
       }
-    } else if (Is(box, "irot") && box.payload < std::min(box.end, to)) {
+    } else if (Is(box, "irot") && box.payload < box.end) {
       claim.quarterTurn = claim.quarterTurn || (d[box.payload] & 1) != 0;
     }
   }
@@ -93,10 +103,10 @@ HeifClaim ReadHeifClaim(const std::uint8_t* d, std::size_t n) {
     claim.complete = true;
     // 'meta' is a full box: version and flags come before its children.
     Box child;
-    for (std::uint64_t c = top.payload + 4; c < top.end && ReadBox(d, top.end, c, child); c = child.end) {
+    for (std::uint64_t c = top.payload + 4; c < top.end && ReadChild(d, top.end, c, child); c = child.end) {
       if (!Is(child, "iprp")) continue;
       Box grand;
-      for (std::uint64_t g = child.payload; g < child.end && ReadBox(d, child.end, g, grand); g = grand.end) {
+      for (std::uint64_t g = child.payload; g < child.end && ReadChild(d, child.end, g, grand); g = grand.end) {
         if (Is(grand, "ipco")) ReadProperties(d, grand.payload, grand.end, claim);
       }
     }

@@ -298,6 +298,16 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
     // A WebP or an AVIF has chunks or items for EXIF and XMP only.
     notKept.push_back(FailureKind::kJpegOnlyMetadataNotKept);
   }
+  if (job_.record) {
+    // Said before the file changes: a run killed between the save and its next line leaves
+    // this, and the next run knows the file as one it was writing, not another program's.
+    RecordLine writing = made;
+    writing.beingWritten = true;
+    if (Status said = job_.record->Append(writing); !said) {
+      reason = said.failure();
+      return Outcome::kFailed;
+    }
+  }
   const Result<imaging::SavedFile> saved = save_(pict.value(), outputs_[index], job_.save, &abandon_);
   if (!saved) {
     if (Abandoned()) return Outcome::kPending;

@@ -35,6 +35,8 @@ std::string RecordedSettings(const BatchJob& job) {
   if (type != ".png" && type != ".gif" && type != ".bmp" && type != ".tiff") {
     text += " quality=" + std::to_string(job.save.quality);
   }
+  if (job.save.lossless) text += " lossless";
+  if (job.save.maxBytes != 0) text += " max-bytes=" + std::to_string(job.save.maxBytes);
   if (job.save.picType == ".tiff") {
     text += " depth=" + std::to_string(job.save.tiffColorDepth) + " compression=" +
             std::to_string(job.save.tiffCompression);
@@ -83,6 +85,8 @@ OutputPlan PlanOutput(const OutputRecord& record, const std::string& outputPath,
   if (!record.MayExist(outputName) || ::lstat(outputPath.c_str(), &st) != 0) return {OutputAction::kWrite, {}};
   const RecordLine* line = record.LatestFor(outputName);
   const std::optional<FileStamp> stamp = StampOf(outputPath);
+  // A run that was about to write it was killed before its line said what it wrote.
+  if (line != nullptr && line->beingWritten) return {OutputAction::kReplace, {}};
   if (line != nullptr && stamp && *stamp == line->outputStamp) {
     if (rules.skipExisting && line->source == wanted.source && line->sourceStamp == wanted.sourceStamp &&
         line->settings == wanted.settings) {

@@ -7,7 +7,8 @@
 // --skip-existing, kept when that line was made from the same source, unchanged, with the
 // same settings, and the file is whole: imaging/encode/whole_picture.h). A recorded name
 // whose file is not a whole picture (what a crash leaves of an output that was not synced)
-// is replaced too. Any other file of that name is left as it is unless the run overwrites. Plain functions over the record and
+// is replaced too, and so is any file of a name whose last line says that a run was about
+// to write it (that run was killed before its next line). Any other file of that name is left as it is unless the run overwrites. Plain functions over the record and
 // the files' stamps; any thread.
 #pragma once
 

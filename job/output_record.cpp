@@ -142,14 +142,15 @@ std::optional<RecordLine> ParseLine(std::string_view line) {
   const auto sourceBytes = Number<std::uint64_t>(fields[3]);
   const auto sourceMtime = MtimeOf(fields[4]);
   auto settings = Unescaped(fields[5]);
-  const auto outputBytes = Number<std::uint64_t>(fields[6]);
-  const auto outputMtime = MtimeOf(fields[7]);
+  const bool beingWritten = fields[6] == "-" && fields[7] == "-";
+  const auto outputBytes = beingWritten ? std::optional<std::uint64_t>(0) : Number<std::uint64_t>(fields[6]);
+  const auto outputMtime = beingWritten ? std::optional<std::int64_t>(0) : MtimeOf(fields[7]);
   if (!output || output->empty() || !source || !sourceBytes || !sourceMtime || !settings || !outputBytes ||
       !outputMtime) {
     return std::nullopt;
   }
   return RecordLine{std::move(*output), std::move(*source), {*sourceBytes, *sourceMtime}, std::move(*settings),
-                    {*outputBytes, *outputMtime}};
+                    {*outputBytes, *outputMtime}, beingWritten};
 }
 
 struct flock WholeFile(short type) {
@@ -215,8 +216,12 @@ std::string FormatRecordLine(const RecordLine& line) {
   text.append("\t").append(MtimeText(line.sourceStamp.mtimeNs));
   text += '\t';
   AppendEscaped(text, line.settings);
-  text.append("\t").append(std::to_string(line.outputStamp.bytes));
-  text.append("\t").append(MtimeText(line.outputStamp.mtimeNs));
+  if (line.beingWritten) {
+    text.append("\t-\t-");
+  } else {
+    text.append("\t").append(std::to_string(line.outputStamp.bytes));
+    text.append("\t").append(MtimeText(line.outputStamp.mtimeNs));
+  }
   const std::uint32_t crc = RecordCrc32(text);
   text += '\t';
   for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(crc >> shift) & 0xFU];

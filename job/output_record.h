@@ -5,14 +5,15 @@
 // The record is the file ".picresize-record" in the destination: hidden, and no picture's
 // name, so neither discovery nor a later batch whose source is that folder takes it for a
 // picture; nor is it a temporary (platform/temporary_name.h), so nothing removes it. It is
-// text, one line per output written, appended as each output is committed:
+// text, two lines per output, appended just before it is saved and once it has its name:
 //
 //   picresize-record 1 TAB output TAB source TAB source-bytes TAB source-mtime TAB
 //   settings TAB output-bytes TAB output-mtime TAB crc32 LF
 //
 // output is the file's name in the destination; source the picture's path as listed, made
-// absolute; mtimes are seconds.nanoseconds since the epoch; settings what decides the
-// output's content besides the source (RecordedSettings); crc32 (8 hex digits) is that of
+// absolute; mtimes are seconds.nanoseconds since the epoch; the output's bytes and mtime
+// are "-" on the line before the save (RecordLine::beingWritten); settings what decides
+// the output's content besides the source (RecordedSettings); crc32 (8 hex digits) is that of
 // everything before its TAB. A tab, line end, backslash or other control byte in a field is
 // written as \t, \n, \\ or \xHH. The last line for an output name is the one that counts.
 // A line that does not end in LF or whose crc32 does not match (what a killed run or a full
@@ -63,6 +64,10 @@ struct RecordLine {
   FileStamp sourceStamp;
   std::string settings;
   FileStamp outputStamp;
+  // Written just before the output is saved, and followed by the line with its stamp once
+  // it is: a run killed in between leaves this as the last line of the name, and the file
+  // of that name, whatever it is then, is one that the run was about to write.
+  bool beingWritten = false;
   bool operator==(const RecordLine&) const = default;
 };
 

@@ -26,6 +26,9 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "job/batch_engine.h"
+#include "job/output_plan.h"
+#include "job/output_record.h"
 #include "tests/cli/program_run.h"
 #include "imaging/picture_io.h"
 
@@ -665,14 +668,23 @@ TEST_F(BatchProgram, AnOutputOverTheFileSizeLimitFailsAloneAndTheBatchGoesOn) {
 // its entry, and the output goes with it, so that no file stays that the next run would
 // take for another program's; a record that cannot be used refuses the run.
 TEST_F(BatchProgram, ARecordThatCannotBeWrittenNeverLooksLikeSuccess) {
-  for (const char* name : {"a.jpg", "b.jpg"}) Jpeg(QString::fromLatin1(name), 64, 48, Qt::darkCyan);
-  // Already past the file size limit, which the small outputs stay far below.
-  constexpr rlim_t kLimit = 20 * 1024;
+  const QString a = Jpeg(QStringLiteral("a.jpg"), 64, 48, Qt::darkCyan);
+  Jpeg(QStringLiteral("b.jpg"), 64, 48, Qt::darkCyan);
+  // Past the record's end the file size limit leaves room for a.jpg's first line (the one
+  // before its save) and a few bytes more: its save succeeds, its second line is cut short
+  // and fails, and b.jpg's first line finds no room at all. The small outputs stay far below.
+  constexpr qsizetype kFilled = 20 * 1024;
+  job::BatchJob settings;
+  settings.W = 300;
+  settings.H = 400;
+  job::RecordLine begun{"a.jpg", a.toStdString(), *job::StampOf(a.toStdString(), true),
+                        job::RecordedSettings(settings), {}, true};
+  const auto kLimit = static_cast<rlim_t>(kFilled + static_cast<qsizetype>(job::FormatRecordLine(begun).size()) + 8);
   const QString record = Out() + QStringLiteral("/.picresize-record");
   {
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(static_cast<qsizetype>(kLimit) + 10, '#') + '\n');
+    file.write(QByteArray(kFilled - 1, '#') + '\n');
   }
   QProcess process;
   Start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--json"), Src(), Out()},

@@ -49,7 +49,11 @@ if ! pairs "$work/single" | cmp -s - "$(pairs "$work/sharded" >"$work/sharded.pa
   pairs "$work/single" | diff - "$work/sharded.pairs" >&2
   exit 1
 fi
-[ "$(wc -l <"$work/sharded/.picresize-record")" -eq "$count" ] || { echo "the shards' record has not a line per output" >&2; exit 1; }
+# A line as each output is begun (its size and time "-") and one once it is written.
+written=$(awk -F '\t' '$7 != "-"' "$work/sharded/.picresize-record" | wc -l)
+begun=$(awk -F '\t' '$7 == "-"' "$work/sharded/.picresize-record" | wc -l)
+[ "$written" -eq "$count" ] && [ "$begun" -eq "$count" ] ||
+  { echo "the shards' record has $written lines of outputs written and $begun begun, not $count each" >&2; exit 1; }
 # Each shard alone writes its share, never a file of another.
 total=0
 for k in 1 2 3; do

@@ -43,6 +43,7 @@ TEST(OutputRecord, ALineReadsBackWhateverItsNamesHold) {
       Line("\x01\x7f\x1b.jpg", "/raw/\xff\xfe not utf-8.jpg"),
       Line("照片.jpg", "/照片/picresize-record 1\t.jpg"),
       {"before-1970.jpg", "/x.jpg", {0, -1'999'999'999LL}, "", {0, 0}},
+      {"being-written.jpg", "/x.jpg", {5, 6}, "size=1x1", {}, true},
   };
   std::string bytes;
   for (const RecordLine& line : lines) {
@@ -241,7 +242,11 @@ TEST(OutputRecord, OnlyItsOwnFileIsReplacedAndOnlyAMatchingWholeOneSkipped) {
   made.outputStamp = *StampOf(mine);
   RecordLine otherLine = Line("other.jpg", "/p/other.jpg");
   otherLine.outputStamp = {1, 2};  // the file there is not the one written
-  const auto record = OutputRecord::InMemory({made, otherLine, Line("broken.jpg", "/p/broken.jpg")});
+  RecordLine begun = Line("other-begun.jpg", "/p/other.jpg");
+  begun.beingWritten = true;
+  const std::string otherBegun = out + "/other-begun.jpg";
+  WriteFile(otherBegun, jpeg);
+  const auto record = OutputRecord::InMemory({made, otherLine, Line("broken.jpg", "/p/broken.jpg"), begun});
   RecordLine changed = made;
   changed.sourceStamp.bytes += 1;
   RecordLine otherSettings = made;
@@ -265,6 +270,8 @@ TEST(OutputRecord, OnlyItsOwnFileIsReplacedAndOnlyAMatchingWholeOneSkipped) {
        OutputAction::kRefuse},
       {"another program's, overwritten", other, otherLine, {false, true, ".jpg"}, OutputAction::kReplace},
       {"no record of it", out + "/mine.jpg", made, {}, OutputAction::kReplace},
+      {"a run was killed between beginning it and saying what it wrote", otherBegun, begun, {true, false, ".jpg"},
+       OutputAction::kReplace},
       {"a recorded name cut short, as a crash leaves it", broken, Line("broken.jpg", "/p/broken.jpg"),
        {true, false, ".jpg"}, OutputAction::kReplace},
   };

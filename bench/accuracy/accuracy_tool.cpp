@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
       const int denom = swap ? ChooseJpegScaleDenom(sw, sh, s.height, s.width, headroom)
                              : ChooseJpegScaleDenom(sw, sh, s.width, s.height, headroom);
       std::string scans;
-      for (const bool r : JpegScansRead(b.data(), b.size(), s.width, s.height, {}, tolerance)) scans += r ? '1' : '0';
+      for (const bool r : JpegScansRead(b.data(), b.size(), s.width, s.height, headroom, {}, tolerance)) scans += r ? '1' : '0';
       std::printf("%s\t%dx%d\t1/%d\t%.2f\t%d\t%s", path.c_str(), s.width, s.height, denom, d.psnr, d.largest,
                   scans.empty() ? "all" : scans.c_str());
       if (time) {

@@ -4,12 +4,17 @@
 // fails or warns exactly as the full decode does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+
+#include <jpeglib.h>
 
 #include "imaging/format/jpeg/jpeg_loader.h"
 #include "imaging/format/jpeg/jpeg_scans.h"
+#include "imaging/format/jpeg/scan_choice.h"
 #include "imaging/picture_io.h"
 #include "test_pictures.h"
 
@@ -91,6 +96,134 @@ TEST(SkippedScans, KeepCameraPhotosWithinTheBound) {
     }
   }
   EXPECT_GE(tried, 6);
+}
+
+// libjpeg's own decode at 1/denom, as interleaved samples.
+std::vector<std::uint8_t> DecodeScaled(const Bytes& jpeg, int denom) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  d.scale_num = 1;
+  d.scale_denom = static_cast<unsigned>(denom);
+  jpeg_start_decompress(&d);
+  const std::size_t stride = std::size_t{d.output_width} * static_cast<std::size_t>(d.output_components);
+  std::vector<std::uint8_t> out(stride * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = out.data() + stride * d.output_scanline;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return out;
+}
+
+// The same file, progressive, with every coefficient that IdctReads says the inverse DCT at
+// 1/denom leaves unread (each component at its own scaled size) set to noise, and how many
+// were changed.
+Bytes WithUnreadCoefficientsChanged(const Bytes& jpeg, int denom, long& changed) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr derr{};
+  d.err = jpeg_std_error(&derr);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  d.scale_num = 1;
+  d.scale_denom = static_cast<unsigned>(denom);
+  jpeg_calc_output_dimensions(&d);
+  std::vector<int> sizes;
+  for (int c = 0; c < d.num_components; ++c) sizes.push_back(d.comp_info[c].DCT_scaled_size);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d);
+  std::mt19937 noise(7);
+  changed = 0;
+  for (int c = 0; c < d.num_components; ++c) {
+    const jpeg_component_info& comp = d.comp_info[c];
+    for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
+      JBLOCKARRAY row = d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), coefficients[c], y, 1, TRUE);
+      for (JDIMENSION x = 0; x < comp.width_in_blocks; ++x) {
+        for (int k = 0; k < 64; ++k) {
+          if (imaging::jpeg::IdctReads(sizes[static_cast<std::size_t>(c)], k / 8, k % 8)) continue;
+          row[0][x][k] = static_cast<JCOEF>(static_cast<int>(noise() % 401) - 200);
+          ++changed;
+        }
+      }
+    }
+  }
+  jpeg_compress_struct o{};
+  jpeg_error_mgr oerr{};
+  o.err = jpeg_std_error(&oerr);
+  jpeg_create_compress(&o);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&o, &buffer, &length);
+  jpeg_copy_critical_parameters(&d, &o);
+  jpeg_simple_progression(&o);
+  jpeg_write_coefficients(&o, coefficients);
+  jpeg_finish_compress(&o);
+  Bytes out(buffer, buffer + length);
+  jpeg_destroy_compress(&o);
+  std::free(buffer);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return out;
+}
+
+// What lets the scan choice leave out every scan that only the unread coefficients are in.
+TEST(SkippedScans, CoefficientsThatTheScaledInverseDctDoesNotReadCannotChangeItsOutput) {
+  const Picture photo = PhotoLike(320, 240, 5);
+  for (const bool subsample : {true, false}) {
+    const Bytes jpeg = MakeJpeg(photo, {.subsample = subsample});
+    for (const int denom : {2, 4, 8}) {
+      SCOPED_TRACE((subsample ? "4:2:0 at 1/" : "4:4:4 at 1/") + std::to_string(denom));
+      long changed = 0;
+      const Bytes noisy = WithUnreadCoefficientsChanged(jpeg, denom, changed);
+      EXPECT_GT(changed, 0);
+      EXPECT_TRUE(DecodeScaled(noisy, denom) == DecodeScaled(jpeg, denom));
+    }
+  }
+}
+
+TEST(SkippedScans, AtOneEighthTheLumaIsReadFromItsDcScansAloneAndComesOutAsWithEveryScan) {
+  const Picture photo = PhotoLike(1600, 1200, 3);
+  Picture grey = Uniform(1600, 1200, 1, 0);
+  for (std::size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = photo.pixels[3 * i + 1];
+  const struct {
+    const char* name;
+    const Picture& picture;
+    JpegRecipe recipe;
+    bool alone;  // every component's inverse DCT at 1/8 reads the DC alone
+  } sources[] = {
+      {"grey_libjpeg", grey, {.progressive = true}, true},
+      {"grey_mozjpeg", grey, {.progressive = true, .mozjpegScans = true}, true},
+      {"444_libjpeg", photo, {.progressive = true, .subsample = false}, true},
+      {"420_libjpeg", photo, {.progressive = true}, false},
+      {"420_mozjpeg", photo, {.progressive = true, .mozjpegScans = true}, false},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    const Bytes jpeg = MakeJpeg(source.picture, source.recipe);
+    // 1600 × 1200 to 40 × 30 is decoded at 1/8.
+    ASSERT_EQ(imaging::ChooseJpegScaleDenom(1600, 1200, 40, 30, kDefaultJpegHeadroom), 8);
+    const auto script = imaging::jpeg::WalkJpegScans(jpeg, 1000);
+    const std::vector<bool> read = imaging::JpegScansRead(jpeg.data(), jpeg.size(), 40, 30);
+    ASSERT_EQ(read.size(), script.scans.size());
+    for (std::size_t s = 0; s < read.size(); ++s) {
+      const imaging::jpeg::JpegScan& scan = script.scans[s];
+      if (scan.ss == 0) {
+        EXPECT_TRUE(read[s]) << "DC scan " << s;
+      } else if (source.alone || scan.components[0] == 1) {
+        EXPECT_FALSE(read[s]) << "AC scan " << s;
+      }
+    }
+    if (source.alone) {
+      auto fast = DecodeJpegStretched(jpeg.data(), jpeg.size(), 40, 30);
+      auto every = DecodeJpegStretched(jpeg.data(), jpeg.size(), 40, 30, kDefaultJpegHeadroom, {}, 0);
+      ASSERT_TRUE(fast.ok() && every.ok());
+      EXPECT_TRUE(fast.value().pixels == every.value().pixels);
+    }
+  }
 }
 
 // The offset of the last scan's SOS marker and of the end of its data (the EOI).

@@ -321,10 +321,16 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, 
 // Pictures smaller than this are decoded with every scan (see SkipUnneededScans).
 constexpr std::int64_t kSkipScansFromPixels = std::int64_t{1} << 20;
 
-// The frame as the scan choice sees it: each component's sampling and quantisation steps,
-// and how many full-scale pixels one output pixel of tw × th averages. False when a table
-// the scans need is missing (libjpeg then fails the decode itself).
-bool ScanFrameOf(const jpeg_decompress_struct& ci, int tw, int th, jpeg::ScanFrame& frame) {
+// The frame as the scan choice sees it: each component's sampling, quantisation steps and
+// inverse DCT size at 1/denom, and how many full-scale pixels one output pixel of tw × th
+// averages. False when a table the scans need is missing (libjpeg then fails the decode
+// itself).
+bool ScanFrameOf(jpeg_decompress_struct& ci, int denom, int tw, int th, jpeg::ScanFrame& frame) {
+  // The scale that DecodeStretchedAt sets again: each component's DCT_scaled_size as the
+  // decode will have it.
+  ci.scale_num = 1;
+  ci.scale_denom = static_cast<unsigned>(denom);
+  jpeg_calc_output_dimensions(&ci);
   frame.maxHSamp = ci.max_h_samp_factor;
   frame.maxVSamp = ci.max_v_samp_factor;
   frame.footprintX = static_cast<double>(ci.image_width) / tw;
@@ -338,6 +344,7 @@ bool ScanFrameOf(const jpeg_decompress_struct& ci, int tw, int th, jpeg::ScanFra
     sc.id = comp.component_id;
     sc.hSamp = comp.h_samp_factor;
     sc.vSamp = comp.v_samp_factor;
+    sc.idctSize = comp.DCT_scaled_size;
     for (std::size_t k = 0; k < 64; ++k) sc.quant[k] = table->quantval[k];
     frame.components.push_back(sc);
   }
@@ -382,7 +389,7 @@ bool ScriptAsDecoded(const jpeg_decompress_struct& ci, const jpeg::JpegScanScrip
 // structure the walk finds whole and as the decoder would read it may skip any: libjpeg then
 // reads the same file less the skipped scans, and damage elsewhere is decoded and told as
 // always.
-std::vector<bool> ScansToRead(const jpeg_decompress_struct& ci, const std::uint8_t* data, std::size_t size, int tw,
+std::vector<bool> ScansToRead(jpeg_decompress_struct& ci, const std::uint8_t* data, std::size_t size, int denom, int tw,
                               int th, double tolerance, std::vector<jpeg::JpegScan>& scans) {
   if (!ci.progressive_mode || ci.arith_code || tolerance <= 0) return {};
   // A small picture decodes in a few milliseconds whatever it skips, and it is where the
@@ -393,7 +400,7 @@ std::vector<bool> ScansToRead(const jpeg_decompress_struct& ci, const std::uint8
   jpeg::JpegScanScript script = jpeg::WalkJpegScans({data, size}, kMaxJpegScans);
   if (!script.regular || !ScriptAsDecoded(ci, script)) return {};
   jpeg::ScanFrame frame;
-  if (!ScanFrameOf(ci, tw, th, frame)) return {};
+  if (!ScanFrameOf(ci, denom, tw, th, frame)) return {};
   std::vector<bool> read = jpeg::ChooseScans(frame, script.scans, tolerance);
   // The first scan is the one libjpeg has begun when the choice is made.
   read[0] = true;
@@ -401,10 +408,10 @@ std::vector<bool> ScansToRead(const jpeg_decompress_struct& ci, const std::uint8
   return read;
 }
 
-void SkipUnneededScans(JpegDecompressor& dec, const std::uint8_t* data, std::size_t size, int tw, int th,
+void SkipUnneededScans(JpegDecompressor& dec, const std::uint8_t* data, std::size_t size, int denom, int tw, int th,
                        double tolerance) {
   std::vector<jpeg::JpegScan> scans;
-  const std::vector<bool> read = ScansToRead(dec.info(), data, size, tw, th, tolerance, scans);
+  const std::vector<bool> read = ScansToRead(dec.info(), data, size, denom, tw, th, tolerance, scans);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> skipped;
   for (std::size_t s = 0; s < read.size(); ++s) {
     if (!read[s]) skipped.emplace_back(scans[s].at, scans[s].end);
@@ -456,7 +463,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     Picture p;
     // A picture for a JPEG save that needs no turning may come as the encoder's planes.
     const bool to420 = options.saveType == ".jpg" && orientation <= 1;
-    SkipUnneededScans(dec, data, size, tw, th, scanTolerance);
+    SkipUnneededScans(dec, data, size, denom, tw, th, scanTolerance);
     if (DecodeStretchedAt(dec, denom, false, to420, tw, th, p)) {
       KeepFittingProfile(p, std::move(icc));
       return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
@@ -478,14 +485,17 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
   }
 }
 
-std::vector<bool> JpegScansRead(const std::uint8_t* data, std::size_t size, int width, int height,
+std::vector<bool> JpegScansRead(const std::uint8_t* data, std::size_t size, int width, int height, double headroom,
                                 const LoadOptions& options, double scanTolerance) {
   try {
     JpegDecompressor dec(data, size);
     dec.ReadHeader();
     const PixelSize stored = StoredTarget(dec, dec.Orientation(), width, height, options);
+    const jpeg_decompress_struct& ci = dec.info();
+    const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height),
+                                           stored.width, stored.height, headroom);
     std::vector<jpeg::JpegScan> scans;
-    return ScansToRead(dec.info(), data, size, stored.width, stored.height, scanTolerance, scans);
+    return ScansToRead(dec.info(), data, size, denom, stored.width, stored.height, scanTolerance, scans);
   } catch (const JpegError&) {
     return {};
   }

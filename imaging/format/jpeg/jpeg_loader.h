@@ -43,11 +43,11 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
                                     const LoadOptions& options = {},
                                     double scanTolerance = kDefaultJpegScanTolerance);
 
-// The scans of a progressive file that DecodeJpegStretched reads for that target, one flag
-// a scan; empty when it reads every scan (or the file cannot be read). For benchmarks and
-// tests.
+// The scans of a progressive file that DecodeJpegStretched reads for that target and
+// headroom, one flag a scan; empty when it reads every scan (or the file cannot be read).
+// For benchmarks and tests.
 std::vector<bool> JpegScansRead(const std::uint8_t* data, std::size_t size, int width, int height,
-                                const LoadOptions& options = {},
+                                double headroom = kDefaultJpegHeadroom, const LoadOptions& options = {},
                                 double scanTolerance = kDefaultJpegScanTolerance);
 
 // The scale denominator (1, 2, 4 or 8) that the fast path picks for a picture stored as

@@ -75,6 +75,22 @@ bool Overlap(const JpegScan& a, const JpegScan& b) {
 
 }  // namespace
 
+bool IdctReads(int idctSize, int row, int column) {
+  const auto reads = [idctSize](int k) {
+    switch (idctSize) {
+      case 4:
+        return k != 4;
+      case 2:
+        return k % 2 == 1 || k == 0;
+      case 1:
+        return k == 0;
+      default:
+        return true;
+    }
+  };
+  return reads(row) && reads(column);
+}
+
 double BoxGain(int u, double samples) {
   const double length = std::clamp(samples, 1.0, kLongestBox);
   constexpr int kPositions = 16;
@@ -125,6 +141,7 @@ std::vector<bool> ChooseScans(const ScanFrame& frame, const std::vector<JpegScan
       for (int k = scan.ss; k <= scan.se; ++k) {
         const int r = kZigZag.row[static_cast<std::size_t>(k)];
         const int c = kZigZag.column[static_cast<std::size_t>(k)];
+        if (!IdctReads(plane->component->idctSize, r, c)) continue;
         const double step = plane->component->quant[static_cast<std::size_t>(r * 8 + c)];
         const double error = step * std::ldexp(1.0, scan.al) * (scan.ah == 0 ? kFirstScanSteps : 1.0) *
                              plane->x.g[static_cast<std::size_t>(c)] * plane->y.g[static_cast<std::size_t>(r)];

@@ -38,8 +38,9 @@ Result<Bytes> EncodeBmp(const Picture& pict);
 // XMP as chunks. Gives up with number 18 once `abandon` reads true (libwebp looks as it goes).
 Result<Bytes> EncodeWebp(const Picture& pict, int quality, bool lossless, const std::atomic<bool>* abandon = nullptr);
 // libaom's speed for AVIF (0 slowest and smallest to 9): chosen for a batch's throughput,
-// measured on 300 × 400 and 1024 × 768 photographs (bench/RESULTS.md): 8 takes a fifth of 6's
-// time for files 3 to 5 % larger at the same quality.
+// measured on 20 photographs at 300 × 400, quality 80 (bench/RESULTS.md): 8 takes about half
+// of 6's (libaom's default) encode time for files of the same size; 9 halves it again for
+// files 9 % larger.
 inline constexpr int kAvifSpeed = 8;
 // AVIF (AV1 in HEIF) at `quality` (0 to 100, libheif's scale), 4:2:0, one thread, with the
 // ICC profile and the kept EXIF and XMP as items. A stop is seen before the encode only.

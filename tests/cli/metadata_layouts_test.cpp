@@ -166,6 +166,28 @@ TEST_F(MetadataLayouts, NoLocationLeavesNoPositionOrPlaceInAnySegment) {
   for (const char* kept : {"A caption", "GimbalYawDegree", "DJI"}) EXPECT_TRUE(written.contains(kept)) << kept;
 }
 
+// What cannot be checked is left out, and the entry says so: an XMP packet that is no XML,
+// Photoshop's resources that are not whole blocks. The rest is kept and the entry is done.
+TEST_F(MetadataLayouts, ABlockThatCannotBeCheckedIsLeftOutWithAWarning) {
+  Write(QStringLiteral("odd.jpg"),
+        Jpeg({Segment(0xE1, QByteArray("Exif\0\0", 6) + Q(DroneExif())),
+              Segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x:xmpmeta><City>Mainz-City</x:xmpmeta>"),
+              Segment(0xED, QByteArray("Photoshop 3.0\0", 14) + "8BIM\x04\x04\0\0\0\0\x10\0Mainz-City")}));
+  const Ran ran = RunBatchProgram({QStringLiteral("--keep-metadata=no-location"), QStringLiteral("--json"),
+                                   QStringLiteral("-W"), QStringLiteral("20"), QStringLiteral("-H"), QStringLiteral("30"),
+                                   src(), out()},
+                                  {});
+  ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+  EXPECT_TRUE(ran.out.contains("\"code\":\"metadata-not-kept\"")) << ran.out.toStdString();
+  // Named in the reason, in the locale's language.
+  const QString reason = QString::fromUtf8(ran.out).section(QStringLiteral("\"reason\":\""), 1).section(u'"', 0, 0);
+  EXPECT_TRUE(reason.contains(QStringLiteral("XMP")) && reason.contains(QStringLiteral("IPTC"))) << reason.toStdString();
+  const QByteArray written = Read(out() + QStringLiteral("/odd.jpg"));
+  EXPECT_FALSE(written.contains("Mainz"));
+  EXPECT_FALSE(written.contains("GGGG"));
+  EXPECT_TRUE(written.contains("DJI"));  // the EXIF, which could be checked, is kept
+}
+
 // The careful reader's view of the same output: no position, no place name, nothing turned.
 TEST_F(MetadataLayouts, ExiftoolFindsNoLocationAndNothingTurned) {
   if (Exiftool().isEmpty()) GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl)";

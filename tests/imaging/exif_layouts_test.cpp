@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using imaging::RewriteExif;
 
-constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
+constexpr std::uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
 
 bool HasRun(const Bytes& b, std::uint8_t v, std::size_t n) {
   return std::search_n(b.begin(), b.end(), n, v) != b.end();
@@ -172,6 +172,33 @@ TEST_P(ExifLayouts, AMakerNoteOfUnknownLayoutKeepsWhatMayBeItsOwn) {
     EXPECT_TRUE(Same(out.value(), w.b, 800, 900));
     EXPECT_EQ(HasRun(out.value(), 'T', 200), pointsAtThumbnail);
   }
+}
+
+// IPTC (0x83BB, as LONGs) and XMP (0x02BC) inside IFD0, as some cameras and editors write
+// them: rewritten where they stand, shorter, their counts with them.
+TEST_P(ExifLayouts, IptcAndXmpInsideIfd0LoseTheirPlaces) {
+  const std::string iptc = std::string("\x1C\x02\x5A\0\x0A" "Mainz-City\x1C\x02\x78\0\x09" "A caption", 29) + std::string(3, '\0');
+  const std::string xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/")"
+                          R"( photoshop:City="Xmp-City" photoshop:Headline="Bay"/>)";
+  TiffWriter w(GetParam(), 400);
+  w.Ifd(8, {{0x02BC, kByte, static_cast<std::uint32_t>(xmp.size()), 100},
+            {0x83BB, kLong, static_cast<std::uint32_t>(iptc.size() / 4), 300}});
+  w.Bytes(100, xmp);
+  w.Bytes(300, iptc);
+  const auto kept = RewriteExif(w.b, {.width = 1, .height = 1, .keepLocation = true});
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value(), w.b);  // nothing to change there
+
+  const auto out = RewriteExif(w.b, {.width = 1, .height = 1, .keepLocation = false});
+  ASSERT_TRUE(out.ok()) << out.failure().detail;
+  const Bytes& b = out.value();
+  const std::string text(b.begin(), b.end());
+  EXPECT_EQ(text.find("City"), std::string::npos);
+  EXPECT_NE(text.find("A caption"), std::string::npos);
+  EXPECT_NE(text.find(R"(photoshop:Headline="Bay")"), std::string::npos);
+  // The counts say what is left: the XMP's bytes, the IPTC's LONGs.
+  EXPECT_EQ(U32(b, 8 + 2 + 4), xmp.size() - std::string(R"( photoshop:City="Xmp-City")").size());
+  EXPECT_EQ(U32(b, 8 + 2 + 12 + 4), (iptc.size() - 15 + 3) / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifLayouts, ::testing::Values(true, false),

@@ -6,8 +6,8 @@ EXIF that a WebP keeps. The sources are a photograph made here with an EXIF orie
   - --type webp and avif: 300 x 400, close to the PNG of the same run (PSNR of at least
     30 dB for WebP, 28 for AVIF: what lossy coding at quality 80 costs a photograph);
   - --type webp --lossless: the same pixels as the PNG, exactly;
-  - --keep-metadata: the WebP's EXIF chunk and the AVIF's Exif item are there, the WebP's
-    with the orientation 1 and the make kept;
+  - --keep-metadata: the WebP's EXIF chunk, the PNG's eXIf and the AVIF's Exif item are
+    there, the WebP's and the PNG's with the orientation 1 and the make kept;
   - --max-bytes: every file within the limit, at the quality that the JSON tells, and the
     next quality up over it (so the quality is the highest that fits); a limit no quality
     meets fails the entry with code does-not-fit and leaves no file.
@@ -111,9 +111,10 @@ with tempfile.TemporaryDirectory() as work:
                 problems.append(f"{e['output']}: lossless WebP differs from the PNG")
 
     kept = out("kept")
-    for kind in ("webp", "avif"):
+    for kind in ("webp", "avif", "png"):
         for e in run(["--type", kind, "--keep-metadata", source, kept]):
-            if kind == "webp":
+            if kind != "avif":
+                # Pillow reads a WebP's EXIF chunk and a PNG's eXIf.
                 with Image.open(e["output"]) as image:
                     tags = image.getexif()
                     if tags.get(0x0112) != 1 or tags.get(0x010F) != "PicresizeCam":

@@ -1,9 +1,11 @@
 #include <spng.h>
 
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "imaging/encode/encoders.h"
+#include "imaging/metadata/metadata_blocks.h"
 #include "imaging/failures.h"
 #include "imaging/icc.h"
 #include "imaging/format/png/spng_context.h"
@@ -60,6 +62,25 @@ Result<Bytes> EncodePng(const Picture& pict) {
     // libspng only reads the profile.
     iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(pict.iccProfile.data()));
     error = spng_set_iccp(ctx.get(), &iccp);
+  }
+  // Kept metadata: the EXIF's TIFF structure in eXIf, the XMP packet in iTXt under the
+  // keyword that Adobe's XMP specification gives PNG. libspng only reads both.
+  const MetadataBlocks blocks = BlocksOf(pict.metadata);
+  if (error == 0 && !blocks.exif.empty()) {
+    spng_exif exif{blocks.exif.size(), const_cast<char*>(reinterpret_cast<const char*>(blocks.exif.data()))};
+    error = spng_set_exif(ctx.get(), &exif);
+  }
+  std::string xmp = blocks.xmp;
+  char noLanguage[] = "";
+  if (error == 0 && !xmp.empty()) {
+    spng_text text{};
+    std::strcpy(text.keyword, "XML:com.adobe.xmp");
+    text.type = SPNG_ITXT;
+    text.length = xmp.size();
+    text.text = xmp.data();
+    text.language_tag = noLanguage;
+    text.translated_keyword = noLanguage;
+    error = spng_set_text(ctx.get(), &text, 1);
   }
   if (error == 0) {
     error = spng_encode_image(ctx.get(), pict.pixels.data(), pict.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);

@@ -112,6 +112,9 @@ class Rewriter {
           if (e.tag == tiff::kTagExifIfd) return Untrusted(FaultText(walker_->fault()));
           // One a reader could still half read might hold a GPS pointer.
           if (!to_.keepLocation && at && walker_->fault() == IfdFault::kRunsPast) return Untrusted("IFD runs past the block");
+          // No offset at this index means none at a later one: the type holds no offsets (and
+          // may count to 2^32 - 1) or the values lie past the block.
+          if (!at) break;
         }
       }
     }

@@ -76,7 +76,7 @@ TEST(SkippedScans, KeepEveryOutputWithinTheBoundUnderBothScripts) {
 TEST(SkippedScans, KeepCameraPhotosWithinTheBound) {
   const char* root = std::getenv("PICRESIZE_CORPUS");
   const std::filesystem::path cameras =
-      std::filesystem::path(root != nullptr ? root : PICRESIZE_SOURCE_DIR "/../shared/corpus") / "jpeg" / "cameras";
+      std::filesystem::path(root != nullptr ? root : PICRESIZE_CORPUS_DIR) / "jpeg" / "cameras";
   if (!std::filesystem::is_directory(cameras)) GTEST_SKIP() << "no corpus at " << cameras << " (PICRESIZE_CORPUS)";
   if (std::system("jpegtran -version </dev/null >/dev/null 2>&1") != 0) GTEST_SKIP() << "no jpegtran";
   TempDir dir;

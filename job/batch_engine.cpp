@@ -320,10 +320,16 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
       notKept.push_back(NoteWithReason(FailureKind::kModificationTimeNotKept, dated.failure()));
     }
   }
+  reason = pict.value().warning;
+  reason.AddNotes(notKept);
   if (job_.record) {
     // Recorded even after a stop: the file is there, and the next run must know it as ours.
     const std::optional<FileStamp> written = StampOf(outputs_[index]);
     made.outputStamp = written.value_or(FileStamp{});
+    // Saved with a warning: settings that no run asks for, so that --skip-existing makes it
+    // again and the warning is told again (under --fail-on warning, as a failure) rather
+    // than the picture counting as done with nothing said.
+    if (!reason.none()) made.settings += " warned";
     Status recorded = written ? job_.record->Append(made)
                               : Status(Failure(FailureKind::kRecordNotWritten, job_.record->Path(),
                                                FailureKind::kFileNotFound));
@@ -334,8 +340,6 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
       return Outcome::kFailed;
     }
   }
-  reason = pict.value().warning;
-  reason.AddNotes(notKept);
   result.size = {pict.value().width, pict.value().height};
   result.saved = saved.value();
   return Outcome::kOk;

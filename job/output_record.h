@@ -13,7 +13,8 @@
 // output is the file's name in the destination; source the picture's path as listed, made
 // absolute; mtimes are seconds.nanoseconds since the epoch; the output's bytes and mtime
 // are "-" on the line before the save (RecordLine::beingWritten); settings what decides
-// the output's content besides the source (RecordedSettings); crc32 (8 hex digits) is that of
+// the output's content besides the source (RecordedSettings), " warned" after them for an
+// output saved with a warning (no run asks for those, so a resumed one makes it again); crc32 (8 hex digits) is that of
 // everything before its TAB. A tab, line end, backslash or other control byte in a field is
 // written as \t, \n, \\ or \xHH. The last line for an output name is the one that counts.
 // A line that does not end in LF or whose crc32 does not match (what a killed run or a full

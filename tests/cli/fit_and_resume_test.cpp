@@ -4,6 +4,7 @@
 // ends with exactly the files of one whole run and redoes only what was missing or broken).
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +261,45 @@ TEST_F(FitAndResume, AnOutputIsSkippedOnlyWhenTheRecordShowsItMadeFromThisPictur
   const Ran changed = Run(box + keepAspect + QStringList{QStringLiteral("--skip-existing"), Src(), Out()});
   EXPECT_EQ(changed.status, 0) << changed.err.toStdString();
   EXPECT_EQ(OutSize(QStringLiteral("a.jpg")), QSize(30, 40));
+}
+
+// A picture saved with a warning (--fail-on error) is made again by a resumed run, so that
+// the warning is told again and, under the default --fail-on warning, fails the run: skipped,
+// it would count as done with nothing said. A clean picture beside it is skipped as usual.
+TEST_F(FitAndResume, AResumedRunTellsAgainTheWarningOfAnOutputSavedWithOne) {
+  Jpeg(QStringLiteral("clean.jpg"), 64, 48);
+  {
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", 90));
+    QFile cut(Src() + QStringLiteral("/cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() * 2 / 3));
+  }
+  const QStringList failOnError = {QStringLiteral("--fail-on"), QStringLiteral("error")};
+  const QStringList resume = {QStringLiteral("--skip-existing"), QStringLiteral("--json"), Src(), Out()};
+  const Ran first = Run(failOnError + QStringList{Src(), Out()});
+  ASSERT_EQ(first.status, 0) << first.err.toStdString();
+  struct Case {
+    QStringList args;
+    int status;
+    bool cutOk;
+  };
+  for (const Case& c : {Case{failOnError + resume, 0, true}, Case{resume, 1, false}}) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const Ran ran = Run(c.args);
+    EXPECT_EQ(ran.status, c.status) << ran.err.toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(ran.out);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_TRUE(lines[0][QStringLiteral("skipped")].toBool());  // clean.jpg
+    EXPECT_FALSE(lines[1][QStringLiteral("skipped")].toBool());  // cut.jpg
+    EXPECT_EQ(lines[1][QStringLiteral("ok")].toBool(), c.cutOk);
+    EXPECT_EQ(lines[1][QStringLiteral("code")].toString(), QStringLiteral("truncated"));
+  }
 }
 
 TEST_F(FitAndResume, ARunStoppedPartWayContinuesWhereItWas) {

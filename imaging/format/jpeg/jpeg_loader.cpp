@@ -420,7 +420,9 @@ void SkipUnneededScans(JpegDecompressor& dec, const std::uint8_t* data, std::siz
   // libjpeg would guess the coefficients of skipped scans from the neighbouring blocks' DC
   // (its smoothing of a progressive picture shown early): on drawn content that turns
   // flat areas and steps into ramps, which neither matches the full decode nor lets the
-  // census see the drawing. Left at zero, they cost what ChooseScans weighed.
+  // census see the drawing. Left at zero, they cost what ChooseScans weighed. Where a
+  // component has no AC scan left (its 1/8 decode), libjpeg-turbo smooths its DC too, which
+  // would change even the output that skipping leaves exactly as it was.
   dec.info().do_block_smoothing = FALSE;
   dec.Skip(skipped);
 }

@@ -64,7 +64,7 @@ Result<Bytes> EncodePng(const Picture& pict) {
     error = spng_set_iccp(ctx.get(), &iccp);
   }
   // Kept metadata: the EXIF's TIFF structure in eXIf, the XMP packet in iTXt under the
-  // keyword that Adobe's XMP specification gives PNG. libspng only reads both.
+  // keyword that the XMP standard gives PNG (XML:com.adobe.xmp). libspng only reads both.
   const MetadataBlocks blocks = BlocksOf(pict.metadata);
   if (error == 0 && !blocks.exif.empty()) {
     spng_exif exif{blocks.exif.size(), const_cast<char*>(reinterpret_cast<const char*>(blocks.exif.data()))};

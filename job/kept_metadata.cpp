@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "imaging/metadata/jpeg_metadata.h"
+#include "imaging/metadata/source_metadata.h"
 #include "platform/errno_failure.h"
 #include "platform/open_path.h"
 
@@ -13,7 +13,7 @@ namespace picresize::job {
 void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
                           std::vector<FailureNote>& notKept) {
   if (keeping == MetadataKeeping::kNone) return;
-  Result<imaging::SourceMetadata> found = imaging::ReadJpegMetadata(source);
+  Result<imaging::SourceMetadata> found = imaging::ReadSourceMetadata(source, notKept);
   if (!found) {
     notKept.push_back(NoteWithReason(FailureKind::kMetadataUnread, found.failure()));
     return;

@@ -13,8 +13,8 @@ namespace picresize::job {
 
 enum class MetadataKeeping { kNone, kAll, kNoLocation };
 
-// Gives `pict` the metadata of the JPEG at `source`, made to fit it. What could not be kept
-// is added to `notKept`.
+// Gives `pict` the metadata of the picture at `source` (a JPEG's, a WebP's, a HEIF's),
+// made to fit it. What could not be kept is added to `notKept`.
 void AttachSourceMetadata(const std::string& source, MetadataKeeping keeping, imaging::Picture& pict,
                           std::vector<FailureNote>& notKept);
 

@@ -40,6 +40,11 @@ WebpChunks ReadWebpChunks(const std::uint8_t* data, std::size_t size) {
   return chunks;
 }
 
+std::vector<std::uint8_t> TiffOfExifChunk(const std::vector<std::uint8_t>& chunk) {
+  const bool signed_ = chunk.size() >= 6 && std::memcmp(chunk.data(), "Exif\0\0", 6) == 0;
+  return {chunk.begin() + (signed_ ? 6 : 0), chunk.end()};
+}
+
 WebpClaim ReadWebpClaim(const std::uint8_t* data, std::size_t size) {
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);

@@ -20,6 +20,9 @@ struct WebpChunks {
 // Empty chunks for a file without them, or one the demuxer cannot read.
 WebpChunks ReadWebpChunks(const std::uint8_t* data, std::size_t size);
 
+// The TIFF structure of an EXIF chunk, "Exif\0\0" left out where it is there.
+std::vector<std::uint8_t> TiffOfExifChunk(const std::vector<std::uint8_t>& chunk);
+
 // The canvas size that the header claims, or 0 × 0 when the bytes end before it does or
 // it cannot be read.
 struct WebpClaim {

@@ -13,6 +13,8 @@
 
 #include "imaging/decode/orientation.h"
 #include "imaging/encode/encoders.h"
+#include "imaging/format/heif/heif_metadata.h"
+#include "imaging/format/webp/webp_chunks.h"
 #include "imaging/metadata/exif_rewrite.h"
 #include "imaging/metadata/jpeg_metadata.h"
 #include "imaging/metadata/xmp_rewrite.h"
@@ -295,6 +297,37 @@ TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   const auto segments = imaging::OutputMetadata(broken, {.width = 16, .height = 8}, notKept);
   EXPECT_EQ(notKept, std::vector<FailureNote>{{FailureKind::kExifNotKept}});
   EXPECT_EQ(segments.size(), 2u);  // XMP and IPTC
+}
+
+
+// A HEIF Exif item starts with the offset to its TIFF header; a WebP EXIF chunk holds the
+// header at once or after "Exif\0\0". An offset past the item's end is refused, to be said.
+TEST(SourceMetadataBlocks, FindTheTiffHeader) {
+  const std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::uint8_t> signature = {'E', 'x', 'i', 'f', 0, 0};
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> item;
+    bool readable;
+  };
+  for (const Row& row : {Row{"offset 6 past the signature", join(join({0, 0, 0, 6}, signature), tiff), true},
+                         Row{"offset 0, no signature", join({0, 0, 0, 0}, tiff), true},
+                         Row{"offset 0 and a signature all the same", join(join({0, 0, 0, 0}, signature), tiff), true},
+                         Row{"offset past the end", join({0, 0, 0, 9}, tiff), false},
+                         Row{"offset far past the end", join({0xFF, 0xFF, 0xFF, 0xFF}, tiff), false},
+                         Row{"shorter than its offset", {0, 0, 0}, false}}) {
+    SCOPED_TRACE(row.what);
+    bool readable = !row.readable;
+    const std::vector<std::uint8_t> found = imaging::TiffOfExifItem(row.item, readable);
+    EXPECT_EQ(readable, row.readable);
+    EXPECT_EQ(found, row.readable ? tiff : std::vector<std::uint8_t>{});
+  }
+  EXPECT_EQ(imaging::TiffOfExifChunk(tiff), tiff);
+  EXPECT_EQ(imaging::TiffOfExifChunk(join(signature, tiff)), tiff);
 }
 
 }  // namespace

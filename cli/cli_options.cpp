@@ -179,10 +179,11 @@ QString HelpText(const CliTexts& texts) {
       "                                still re-encoded\n"
       "      --keep-metadata[=WHICH] keep the source's EXIF, XMP, IPTC and\n"
       "                                modification time in the output (JPEG, PNG,\n"
-      "                                WebP and AVIF output only): all (default)\n"
-      "                                keeps them all; no-location leaves out the\n"
-      "                                location (GPS). The orientation becomes 1, the\n"
-      "                                dimensions the output's, the thumbnail goes\n"
+      "                                TIFF, WebP and AVIF output only): all\n"
+      "                                (default) keeps them all; no-location leaves\n"
+      "                                out the location (GPS). The orientation\n"
+      "                                becomes 1, the dimensions the output's, the\n"
+      "                                thumbnail goes\n"
       "      --quality=Q             JPEG, WebP and AVIF quality, 0 to 100 (default\n"
       "                                80)\n"
       "      --lossless              lossless WebP (with --type=webp)\n"
@@ -415,12 +416,13 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments, cons
     } else {
       return BadValue(texts, QStringLiteral("keep-metadata"), text);
     }
-    // JPEG, PNG, WebP and AVIF outputs hold them; a GIF or a BMP has no place for them at all.
+    // JPEG, PNG, TIFF, WebP and AVIF outputs hold them; a GIF or a BMP has no place for them at all.
     const std::string& t = options.save.picType;
-    if (t != ".jpg" && t != ".png" && t != ".webp" && t != ".avif") {
+    if (t != ".jpg" && t != ".png" && t != ".tiff" && t != ".webp" && t != ".avif") {
       return UsageError(texts, texts(QT_TRANSLATE_NOOP("picresize-batch",
-                                                       "option '--keep-metadata' is for JPEG, PNG, WebP and "
-                                                       "AVIF output only (--type=.jpg, .png, .webp, .avif)")));
+                                                       "option '--keep-metadata' is for JPEG, PNG, TIFF, WebP "
+                                                       "and AVIF output only (--type=.jpg, .png, .tiff, .webp, "
+                                                       ".avif)")));
     }
   }
   options.save.lossless = parser.isSet(lossless);

@@ -86,6 +86,7 @@ struct SavedFile {
   int quality = 0;
   int encodes = 0;
   std::uint64_t bytes = 0;
+  std::vector<FailureNote> notKept;  // kept metadata the format could not hold (TIFF's)
 };
 
 // EncodePicture with `parameters`, the same guarantees kept.

@@ -320,6 +320,7 @@ BatchEngine::Outcome BatchEngine::Handle(std::size_t index, bool alone, Slot& re
       notKept.push_back(NoteWithReason(FailureKind::kModificationTimeNotKept, dated.failure()));
     }
   }
+  notKept.insert(notKept.end(), saved.value().notKept.begin(), saved.value().notKept.end());
   reason = pict.value().warning;
   reason.AddNotes(notKept);
   if (job_.record) {

@@ -121,6 +121,8 @@ constexpr std::array kTable = {
     FailureWords{K::kExtendedXmpNotKept, 0, "metadata-not-kept", "扩展 XMP 数据未保留", "extended XMP data not kept"},
     FailureWords{K::kJpegOnlyMetadataNotKept, 0, "metadata-not-kept", "IPTC 和扩展 XMP 数据只能存于 JPEG，未保留",
                  "IPTC and extended XMP data, which only JPEG holds, not kept"},
+    FailureWords{K::kMakerNoteNotKept, 0, "metadata-not-kept", "制造商注释的偏移在 TIFF 中会失效，未保留",
+                 "maker note, whose offsets a TIFF output would break, not kept"},
     FailureWords{K::kXmpNotKept, 0, "metadata-not-kept", "XMP 数据无法读取，未保留", "XMP data cannot be read, not kept"},
     FailureWords{K::kIptcNotKept, 0, "metadata-not-kept", "IPTC 数据无法读取，未保留", "IPTC data cannot be read, not kept"},
     FailureWords{K::kModificationTimeNotKept, 0, "metadata-not-kept", "修改时间未保留：{}",

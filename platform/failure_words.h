@@ -103,6 +103,7 @@ enum class FailureKind : std::uint8_t {
   kXmpTooLarge,
   kExtendedXmpNotKept,
   kJpegOnlyMetadataNotKept,  // IPTC and extended XMP in a WebP or AVIF output
+  kMakerNoteNotKept,         // in a TIFF output, where its offsets would no longer hold
   kXmpNotKept,
   kIptcNotKept,
   kModificationTimeNotKept,  // detail: the reason

@@ -54,8 +54,8 @@
         <translation>选项%1不带值</translation>
     </message>
     <message>
-        <source>option &apos;--keep-metadata&apos; is for JPEG, PNG, WebP and AVIF output only (--type=.jpg, .png, .webp, .avif)</source>
-        <translation>选项“--keep-metadata”只能用于 JPEG、PNG、WebP 和 AVIF 输出（--type=.jpg、.png、.webp、.avif）</translation>
+        <source>option &apos;--keep-metadata&apos; is for JPEG, PNG, TIFF, WebP and AVIF output only (--type=.jpg, .png, .tiff, .webp, .avif)</source>
+        <translation>选项“--keep-metadata”只能用于 JPEG、PNG、TIFF、WebP 和 AVIF 输出（--type=.jpg、.png、.tiff、.webp、.avif）</translation>
     </message>
     <message>
         <source>option &apos;--lossless&apos; is for WebP output only (--type=.webp)</source>
@@ -149,10 +149,11 @@ squashed into the default 300 x 400; use --keep-aspect to keep proportions.
                                 still re-encoded
       --keep-metadata[=WHICH] keep the source&apos;s EXIF, XMP, IPTC and
                                 modification time in the output (JPEG, PNG,
-                                WebP and AVIF output only): all (default)
-                                keeps them all; no-location leaves out the
-                                location (GPS). The orientation becomes 1, the
-                                dimensions the output&apos;s, the thumbnail goes
+                                TIFF, WebP and AVIF output only): all
+                                (default) keeps them all; no-location leaves
+                                out the location (GPS). The orientation
+                                becomes 1, the dimensions the output&apos;s, the
+                                thumbnail goes
       --quality=Q             JPEG, WebP and AVIF quality, 0 to 100 (default
                                 80)
       --lossless              lossless WebP (with --type=webp)
@@ -250,9 +251,9 @@ See man picresize-batch for more.
                                 高度之内的图片保持原尺寸；单独用时每边取图片
                                 与目标中较小的一个。图片仍会重新编码
       --keep-metadata[=哪些]  在输出中保留原图的 EXIF、XMP、IPTC 和修改时间
-                                （只用于 JPEG、PNG、WebP 和 AVIF 输出）：all（默认）
-                                全部保留；no-location 不保留位置（GPS）。方向
-                                改为 1，尺寸改为输出的，缩略图去掉
+                                （只用于 JPEG、PNG、TIFF、WebP 和 AVIF 输出）：
+                                all（默认）全部保留；no-location 不保留位置
+                                （GPS）。方向改为 1，尺寸改为输出的，缩略图去掉
       --quality=Q             JPEG、WebP 和 AVIF 质量，0 到 100（默认 80）
       --lossless              无损 WebP（与 --type=webp 一起用）
       --max-bytes=大小        从 --quality 往下取文件不超过该字节数的最高质量

@@ -33,11 +33,12 @@ bool HasQuality(const SaveParameters& p) {
   return p.picType == ".jpg" || p.picType == ".avif" || (p.picType == ".webp" && !p.lossless);
 }
 
-Result<Bytes> EncodeAt(const Picture& pict, const SaveParameters& p, int quality, const std::atomic<bool>* abandon) {
+Result<Bytes> EncodeAt(const Picture& pict, const SaveParameters& p, int quality, const std::atomic<bool>* abandon,
+                       std::vector<FailureNote>* notKept = nullptr) {
   if (p.picType == ".jpg") return EncodeJpeg(pict, quality, abandon);
   if (p.picType == ".png") return EncodePng(pict);
   if (p.picType == ".gif") return EncodeGif(pict);
-  if (p.picType == ".tiff") return EncodeTiff(pict, p.tiffColorDepth, p.tiffCompression);
+  if (p.picType == ".tiff") return EncodeTiff(pict, p.tiffColorDepth, p.tiffCompression, notKept);
   if (p.picType == ".bmp") return EncodeBmp(pict);
   if (p.picType == ".webp") return EncodeWebp(pict, quality, p.lossless, abandon);
   if (p.picType == ".avif") return EncodeAvif(pict, quality, abandon);
@@ -61,7 +62,7 @@ Status EncodePicture(const Picture& pict, const std::string& fileName, std::stri
 Result<SavedFile> SavePictureFile(const Picture& pict, const std::string& fileName, const SaveParameters& parameters,
                                   const std::atomic<bool>* abandon) {
   try {
-    SavedFile saved{parameters.quality, 1, 0};
+    SavedFile saved{parameters.quality, 1, 0, {}};
     Result<Bytes> bytes = Bytes{};
     if (parameters.maxBytes != 0 && HasQuality(parameters)) {
       Result<FittedBytes> fitted = FitBytes(
@@ -76,7 +77,7 @@ Result<SavedFile> SavePictureFile(const Picture& pict, const std::string& fileNa
       saved.encodes = fitted.value().encodes;
       bytes = std::move(fitted.value().bytes);
     } else {
-      bytes = EncodeAt(pict, parameters, parameters.quality, abandon);
+      bytes = EncodeAt(pict, parameters, parameters.quality, abandon, &saved.notKept);
     }
     if (!bytes) return bytes.failure();
     // A lossless file over the limit has no lower quality to try.

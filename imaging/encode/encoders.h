@@ -30,8 +30,12 @@ Result<Bytes> EncodePng(const Picture& pict);
 Result<Bytes> EncodeGif(const Picture& pict);
 // TIFF with GDI+'s compression values (2 LZW, 3 CCITT3, 4 CCITT4, 5 RLE, 6 none) and bit
 // depths (1, 4, 8 with a palette, 24 RGB, 32 RGBA). The fax and RLE compressions are for
-// bilevel pictures only, so they make the picture 1-bit whatever the depth asked for.
-Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression);
+// bilevel pictures only, so they make the picture 1-bit whatever the depth asked for. The
+// kept metadata goes in as TIFF holds it: the XMP packet (tag 700), the EXIF's descriptive
+// IFD0 tags and its Exif and GPS IFDs, each tag as libtiff's field table knows it (others
+// left out); an EXIF IFD of which nothing could be written is added to `notKept`.
+Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression,
+                         std::vector<FailureNote>* notKept = nullptr);
 // Windows bitmap, 24 bits per pixel, bottom-up.
 Result<Bytes> EncodeBmp(const Picture& pict);
 // WebP, lossy at `quality` (0 to 100) or lossless, with the ICC profile and the kept EXIF and

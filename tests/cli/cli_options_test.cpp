@@ -251,7 +251,7 @@ TEST(CliOptions, InEnglishTheSameLinesAreRefusedInEnglish) {
       {{"--ext", "png", "--list", "-", "out"}, "option '--ext' cannot be used with '--list'"},
       {{"-0", "src", "out"}, "option '-0' is only for '--list'"},
       {{"-r", "--list", "-", "out"}, "option '-r' cannot be used with '--list'"},
-      {{"--keep-metadata", "--type", "gif", "src", "out"}, "option '--keep-metadata' is for JPEG, PNG, WebP and AVIF output only"},
+      {{"--keep-metadata", "--type", "gif", "src", "out"}, "option '--keep-metadata' is for JPEG, PNG, TIFF, WebP and AVIF output only"},
   };
   for (const BadLine& line : lines) {
     SCOPED_TRACE(testing::PrintToString(line.args));

@@ -130,8 +130,8 @@ TEST_F(KeepMetadata, NothingIsKeptWithoutTheOptionAndOtherTypesAreRefused) {
   ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
   EXPECT_TRUE(ReadBack(out + QStringLiteral("/camera.jpg")).empty());
 
-  // A GIF or a BMP has no place for it; TIFF's EXIF directory is not written yet.
-  for (const QString& type : {QStringLiteral(".gif"), QStringLiteral(".bmp"), QStringLiteral(".tiff")}) {
+  // A GIF or a BMP has no place for it.
+  for (const QString& type : {QStringLiteral(".gif"), QStringLiteral(".bmp")}) {
     const QString none = Out(QStringLiteral("none") + type);
     const Ran refused = RunBatchProgram({QStringLiteral("--keep-metadata"), QStringLiteral("--type"), type, src, none});
     EXPECT_EQ(refused.status, 2) << type.toStdString();

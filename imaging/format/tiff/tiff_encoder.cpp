@@ -5,11 +5,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "imaging/encode/encoders.h"
 #include "imaging/failures.h"
+#include "imaging/format/byte_source.h"
+#include "imaging/format/tiff/ifd_walker.h"
 #include "imaging/icc.h"
 #include "imaging/encode/palette.h"
+#include "imaging/metadata/metadata_blocks.h"
 
 namespace picresize::imaging {
 
@@ -107,9 +112,209 @@ unsigned Luma(const std::uint8_t* p, std::size_t c) {
   return (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
 }
 
+
+// The kept EXIF (its TIFF structure, already rewritten for this picture) as libtiff writes
+// it: the descriptive tags of its IFD0, and its Exif and GPS IFDs as custom directories.
+// libtiff writes a tag only as its own field table describes it, so a tag that table does
+// not know, or whose type or count disagree with it, is left out.
+
+// IFD0's descriptive tags; the ones that describe the image's structure (sizes, strips,
+// compression, orientation, resolution) stay as this encoder sets them.
+constexpr std::uint16_t kDescriptiveTags[] = {
+    0x010E,  // ImageDescription
+    0x010F,  // Make
+    0x0110,  // Model
+    0x0131,  // Software
+    0x0132,  // DateTime
+    0x013B,  // Artist
+    0x8298,  // Copyright
+};
+
+// Exif IFD tags that describe a JPEG's compression, not this file: left out.
+constexpr std::uint16_t kTagComponentsConfiguration = 0x9101;
+constexpr std::uint16_t kTagCompressedBitsPerPixel = 0x9102;
+// A maker note's own offsets count from the start of the EXIF block it came in; libtiff
+// writes it elsewhere, where they would point to the wrong bytes. Left out, with a note.
+constexpr std::uint16_t kTagMakerNote = 0x927C;
+
+constexpr std::uint16_t kTypeAscii = 2;
+constexpr std::uint16_t kTypeRational = 5;
+constexpr std::uint16_t kTypeSRational = 10;
+constexpr std::uint16_t kTypeFloat = 11;
+constexpr std::uint16_t kTypeDouble = 12;
+
+// One value of `e` as a number; rationals as their quotient.
+double NumberAt(tiff::IfdWalker& w, const tiff::IfdEntry& e, std::uint64_t i) {
+  ByteSource& b = w.bytes();
+  const bool be = w.bigEndian();
+  const std::uint64_t at = e.valueAt + i * tiff::TypeSize(e.type);
+  switch (e.type) {
+    case 1: case 7: return b.U8(at).value_or(0);
+    case 6: return static_cast<std::int8_t>(b.U8(at).value_or(0));
+    case tiff::kTypeShort: return b.U16(at, be).value_or(0);
+    case 8: return static_cast<std::int16_t>(b.U16(at, be).value_or(0));
+    case tiff::kTypeLong: case tiff::kTypeIfd: return b.U32(at, be).value_or(0);
+    case 9: return static_cast<std::int32_t>(b.U32(at, be).value_or(0));
+    case kTypeRational: case kTypeSRational: {
+      const std::uint32_t n = b.U32(at, be).value_or(0), d = b.U32(at + 4, be).value_or(0);
+      if (d == 0) return 0;
+      if (e.type == kTypeRational) return static_cast<double>(n) / d;
+      return static_cast<double>(static_cast<std::int32_t>(n)) / static_cast<std::int32_t>(d);
+    }
+    case kTypeFloat: {
+      const std::uint32_t v = b.U32(at, be).value_or(0);
+      float f;
+      std::memcpy(&f, &v, 4);
+      return f;
+    }
+    case kTypeDouble: {
+      const std::uint64_t v = (std::uint64_t{b.U32(at, be).value_or(0)} << (be ? 32 : 0)) |
+                              (std::uint64_t{b.U32(at + 4, be).value_or(0)} << (be ? 0 : 32));
+      double d;
+      std::memcpy(&d, &v, 8);
+      return d;
+    }
+    default: return 0;
+  }
+}
+
+// The values of `e` as libtiff keeps them in memory: `size` bytes each, integers as they
+// are, rationals and floats as float (4) or double (8).
+std::vector<std::uint8_t> Packed(tiff::IfdWalker& w, const tiff::IfdEntry& e, int size) {
+  const bool real = e.type == kTypeRational || e.type == kTypeSRational || e.type == kTypeFloat || e.type == kTypeDouble;
+  std::vector<std::uint8_t> out(std::size_t{e.count} * static_cast<std::size_t>(size));
+  for (std::uint64_t i = 0; i < e.count; ++i) {
+    std::uint8_t* to = out.data() + i * static_cast<std::uint64_t>(size);
+    const double v = NumberAt(w, e, i);
+    if (real && size == 4) {
+      const float f = static_cast<float>(v);
+      std::memcpy(to, &f, 4);
+    } else if (real && size == 8) {
+      std::memcpy(to, &v, 8);
+    } else if (size == 1) {
+      to[0] = static_cast<std::uint8_t>(static_cast<std::int64_t>(v));
+    } else if (size == 2) {
+      const auto x = static_cast<std::uint16_t>(static_cast<std::int64_t>(v));
+      std::memcpy(to, &x, 2);
+    } else if (size == 4) {
+      const auto x = static_cast<std::uint32_t>(static_cast<std::int64_t>(v));
+      std::memcpy(to, &x, 4);
+    } else {
+      const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+      std::memcpy(to, &x, 8);
+    }
+  }
+  return out;
+}
+
+// Sets entry `e` in the current directory when libtiff's table knows its tag with the same
+// type (a SHORT given for a LONG field is widened, as readers take either) and a count the
+// table allows. Whether it was set.
+bool SetEntry(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& e) {
+  if (!e.knownType() || !e.valuesWithin || e.count == 0) return false;
+  const TIFFField* f = TIFFFindField(t, e.tag, TIFF_ANY);
+  if (f == nullptr || TIFFFieldIsAnonymous(f)) return false;
+  const auto type = static_cast<std::uint16_t>(TIFFFieldDataType(f));
+  const bool widened = type == tiff::kTypeLong && e.type == tiff::kTypeShort;
+  if (type != e.type && !widened) return false;
+  const int countSize = TIFFFieldSetGetCountSize(f);
+  const int readCount = TIFFFieldReadCount(f);
+  const int size = TIFFFieldSetGetSize(f);
+  if (type == kTypeAscii) {
+    if (countSize != 0) return false;
+    std::string text(e.count, '\0');
+    if (!w.bytes().Read(e.valueAt, e.count, reinterpret_cast<std::uint8_t*>(text.data()))) return false;
+    text.resize(std::strlen(text.c_str()));
+    return TIFFSetField(t, e.tag, text.c_str()) == 1;
+  }
+  if (countSize == 2 || countSize == 4) {
+    if (countSize == 2 && e.count > 0xFFFF) return false;
+    if (readCount > 0 && static_cast<std::uint32_t>(readCount) != e.count) return false;
+    std::vector<std::uint8_t> values = Packed(w, e, size);
+    if (countSize == 2) return TIFFSetField(t, e.tag, static_cast<int>(e.count), values.data()) == 1;
+    return TIFFSetField(t, e.tag, e.count, values.data()) == 1;
+  }
+  if (readCount <= 0 || static_cast<std::uint32_t>(readCount) != e.count) return false;
+  if (readCount > 1) {
+    std::vector<std::uint8_t> values = Packed(w, e, size);
+    return TIFFSetField(t, e.tag, values.data()) == 1;
+  }
+  const double v = NumberAt(w, e, 0);
+  const bool real = type == kTypeRational || type == kTypeSRational || type == kTypeFloat || type == kTypeDouble;
+  if (real) return TIFFSetField(t, e.tag, v) == 1;
+  if (size == 8) return TIFFSetField(t, e.tag, static_cast<std::uint64_t>(static_cast<std::int64_t>(v))) == 1;
+  if (size == 4) return TIFFSetField(t, e.tag, static_cast<std::uint32_t>(static_cast<std::int64_t>(v))) == 1;
+  return TIFFSetField(t, e.tag, static_cast<int>(v)) == 1;
+}
+
+// Microsoft's Padding (0xEA1C): room kept for editing in place, nothing to keep.
+constexpr std::uint16_t kTagPadding = 0xEA1C;
+
+struct SubIfdWritten {
+  bool created = false;    // a custom directory was made current: the image's must be made again
+  std::uint64_t at = 0;    // its offset in the file, 0 when nothing of it was written
+  bool lostWhole = false;  // it held values, none of which could be written
+};
+
+// Writes the sub-IFD that `pointer` of IFD0 points to as a custom directory of libtiff's
+// `create` kind, with every entry its table takes (pointers to further IFDs, the JPEG's
+// compression and the maker note left out).
+SubIfdWritten WriteSubIfd(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& pointer, int (*create)(TIFF*),
+                          std::vector<FailureNote>* notKept) {
+  SubIfdWritten written;
+  const std::optional<tiff::Ifd> sub = w.Sub(pointer);
+  if (!sub) {
+    written.lostWhole = true;
+    return written;
+  }
+  // libtiff 4.5 makes a custom directory current without freeing the values of the one
+  // before: freed here, or a second sub-IFD (GPS after Exif) leaks the first one's.
+  TIFFFreeDirectory(t);
+  if (create(t) != 0) return written;
+  written.created = true;
+  int set = 0, values = 0;
+  for (const tiff::IfdEntry& e : sub->entries) {
+    if (e.type == tiff::kTypeIfd || e.tag == tiff::kTagGpsIfd || e.tag == tiff::kTagInteropIfd) continue;
+    if (e.tag == kTagComponentsConfiguration || e.tag == kTagCompressedBitsPerPixel || e.tag == kTagPadding) continue;
+    if (e.tag == kTagMakerNote) {
+      if (notKept) notKept->push_back(FailureKind::kMakerNoteNotKept);
+      continue;
+    }
+    ++values;
+    if (SetEntry(t, w, e)) ++set;
+  }
+  written.lostWhole = values > 0 && set == 0;
+  if (set > 0 && !TIFFWriteCustomDirectory(t, &written.at)) written.at = 0;
+  return written;
+}
+
+struct KeptExif {
+  bool customDirectory = false;  // one was made current
+  std::uint64_t exifAt = 0;      // the Exif IFD written, 0 for none
+  std::uint64_t gpsAt = 0;       // the GPS IFD written, 0 for none
+};
+
+// Writes the EXIF's sub-IFDs before the image's own directory (libtiff's custom directories
+// are written on their own; the image's directory then points to them). Notes a sub-IFD
+// that held values of which none could be written.
+KeptExif WriteExifIfds(TIFF* t, tiff::IfdWalker& w, const tiff::Ifd& ifd0, std::vector<FailureNote>* notKept) {
+  KeptExif kept;
+  const auto write = [&](std::uint16_t tag, int (*create)(TIFF*)) -> std::uint64_t {
+    const tiff::IfdEntry* e = ifd0.Find(tag);
+    if (e == nullptr) return 0;
+    const SubIfdWritten written = WriteSubIfd(t, w, *e, create, notKept);
+    kept.customDirectory = kept.customDirectory || written.created;
+    if (written.lostWhole && notKept) notKept->push_back(FailureKind::kExifNotKept);
+    return written.at;
+  };
+  kept.exifAt = write(tiff::kTagExifIfd, TIFFCreateEXIFDirectory);
+  kept.gpsAt = write(tiff::kTagGpsIfd, TIFFCreateGPSDirectory);
+  return kept;
+}
+
 }  // namespace
 
-Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
+Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression, std::vector<FailureNote>* notKept) {
   if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
   const int scheme = LibtiffCompression(compression);
   if (scheme < 0) return Failure(FailureKind::kTiffCompressionUnsupported, std::to_string(compression));
@@ -139,6 +344,25 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
   };
   if (!tif) return fail();
   TIFF* t = tif.get();
+
+  // Kept metadata: the EXIF's sub-IFDs first, as directories of their own.
+  const MetadataBlocks blocks = BlocksOf(pict.metadata);
+  SpanSource exifBytes(blocks.exif);
+  std::optional<tiff::IfdWalker> exif = tiff::IfdWalker::Open(exifBytes);
+  std::optional<tiff::Ifd> ifd0;
+  if (exif) ifd0 = exif->First();
+  if (!blocks.exif.empty() && !ifd0 && notKept) notKept->push_back(FailureKind::kExifNotKept);
+  KeptExif kept;
+  if (ifd0) {
+    kept = WriteExifIfds(t, *exif, *ifd0, notKept);
+    if (!file.error.empty() || file.outOfMemory) return fail();
+    if (kept.customDirectory) {
+      // As for a custom directory, TIFFCreateDirectory does not free the values before it.
+      TIFFFreeDirectory(t);
+      if (TIFFCreateDirectory(t) != 0) return fail();
+    }
+  }
+
   const auto w = static_cast<std::uint32_t>(pict.width);
   const auto h = static_cast<std::uint32_t>(pict.height);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -186,6 +410,16 @@ Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression) {
     }
   }
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  if (ifd0) {
+    for (const std::uint16_t tag : kDescriptiveTags) {
+      if (const tiff::IfdEntry* e = ifd0->Find(tag)) SetEntry(t, *exif, *e);
+    }
+  }
+  if (kept.exifAt != 0) TIFFSetField(t, TIFFTAG_EXIFIFD, kept.exifAt);
+  if (kept.gpsAt != 0) TIFFSetField(t, TIFFTAG_GPSIFD, kept.gpsAt);
+  if (!blocks.xmp.empty()) {
+    TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(blocks.xmp.size()), blocks.xmp.data());
+  }
 
   const std::size_t rowBytes = depth >= 8 ? w * static_cast<std::size_t>(depth / 8) : (w * static_cast<std::size_t>(depth) + 7) / 8;
   std::vector<std::uint8_t> row(rowBytes);

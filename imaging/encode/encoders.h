@@ -33,7 +33,8 @@ Result<Bytes> EncodeGif(const Picture& pict);
 // bilevel pictures only, so they make the picture 1-bit whatever the depth asked for. The
 // kept metadata goes in as TIFF holds it: the XMP packet (tag 700), the EXIF's descriptive
 // IFD0 tags and its Exif and GPS IFDs, each tag as libtiff's field table knows it (others
-// left out); an EXIF IFD of which nothing could be written is added to `notKept`.
+// left out); the maker note, which libtiff would move away from what its offsets count
+// from, and an EXIF IFD of which nothing could be written are added to `notKept`.
 Result<Bytes> EncodeTiff(const Picture& pict, int colorDepth, int compression,
                          std::vector<FailureNote>* notKept = nullptr);
 // Windows bitmap, 24 bits per pixel, bottom-up.

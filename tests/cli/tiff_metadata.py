@@ -3,7 +3,7 @@
 by exiftool (its printed values): the make and model in IFD0, the date and exposure in
 the Exif IFD as in the source, the Exif IFD's pixel dimensions the output's, no GPS IFD
 under no-location (and the source's position under all), the maker note left out with a
-warning; ImageMagick still reads the picture at its size.
+warning, a UTF-16 UserComment of a big-endian EXIF as in the source; ImageMagick still reads the picture at its size.
 Skipped (exit 77) without exiftool, ImageMagick's identify or the corpus.
 
     tiff_metadata.py PICRESIZE_BATCH CORPUS_FOLDER
@@ -26,11 +26,15 @@ if not os.path.isdir(cameras):
     sys.exit(77)
 
 KEPT = ("IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime")
-# (camera, --keep-metadata value, whether the output has a GPS IFD)
+# (camera, --keep-metadata value, whether the output has a GPS IFD, the tags kept as they
+# read in the source, whether the source has a maker note)
 CASES = [
-    ("Canon PowerShot G11.jpg", "no-location", False),
-    ("Sony DSC-HX5V (2).jpg", "no-location", False),  # its source has a position
-    ("Sony DSC-HX5V (2).jpg", "all", True),
+    ("Canon PowerShot G11.jpg", "no-location", False, KEPT, True),
+    ("Sony DSC-HX5V (2).jpg", "no-location", False, KEPT, True),  # its source has a position
+    ("Sony DSC-HX5V (2).jpg", "all", True, KEPT, True),
+    # A big-endian EXIF whose UserComment is UTF-16 ("UNICODE"): in the little-endian TIFF
+    # in that file's byte order, so that exiftool does not warn "Wrong byte order".
+    ("Issue 173 (dotnet).jpg", "no-location", False, ("ExifIFD:UserComment",), False),
 ]
 
 
@@ -41,7 +45,7 @@ def tags(path):
 
 problems = []
 with tempfile.TemporaryDirectory() as scratch:
-    for i, (camera, keep, gps) in enumerate(CASES):
+    for i, (camera, keep, gps, kept, maker_note) in enumerate(CASES):
         src, out = os.path.join(scratch, f"src{i}"), os.path.join(scratch, f"out{i}")
         os.makedirs(src)
         os.makedirs(out)
@@ -53,18 +57,22 @@ with tempfile.TemporaryDirectory() as scratch:
         if ran.returncode != 0 or not os.path.exists(written):
             problems.append(f"{case}: exit {ran.returncode}: {ran.stderr.strip()}")
             continue
-        if "maker note" not in ran.stderr:  # both makers write one, which a TIFF leaves out
+        if maker_note and "maker note" not in ran.stderr:  # a TIFF leaves it out
             problems.append(f"{case}: the maker note left out with no warning: {ran.stderr.strip()}")
         size = subprocess.run(["identify", "-format", "%w %h", written], capture_output=True, text=True).stdout
         if size != "300 400":
             problems.append(f"{case}: ImageMagick reads {size!r}, not 300 x 400")
         before, after = tags(os.path.join(src, "camera.jpg")), tags(written)
-        for tag in KEPT:
+        for tag in kept:
             if tag not in before or after.get(tag) != before[tag]:
                 problems.append(f"{case}: {tag} is {after.get(tag)!r}, the source's {before.get(tag)!r}")
         for tag, value in (("ExifIFD:ExifImageWidth", 300), ("ExifIFD:ExifImageHeight", 400)):
-            if after.get(tag) != value:
+            if tag in before and after.get(tag) != value:
                 problems.append(f"{case}: {tag} is {after.get(tag)!r}, not the output's {value}")
+        warned = subprocess.run(["exiftool", "-validate", "-warning", "-a", "-s", written],
+                                capture_output=True, text=True).stdout
+        if "byte order" in warned:
+            problems.append(f"{case}: exiftool warns: {warned.strip()}")
         has_gps = any(key.startswith("GPS:") for key in after)
         if has_gps != gps:
             problems.append(f"{case}: a GPS IFD {'missing' if gps else 'kept'}")

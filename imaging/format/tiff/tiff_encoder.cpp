@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -207,10 +208,23 @@ std::vector<std::uint8_t> Packed(tiff::IfdWalker& w, const tiff::IfdEntry& e, in
   return out;
 }
 
+// Text tags whose UNDEFINED value opens with an 8-byte character code: UserComment in the
+// Exif IFD, GPSProcessingMethod and GPSAreaInformation in the GPS IFD. "UNICODE" text is
+// UTF-16 in the file's byte order, which libtiff's may differ from.
+constexpr std::uint16_t kTagUserComment = 0x9286;
+constexpr std::uint16_t kTagGpsProcessingMethod = 0x001B;
+constexpr std::uint16_t kTagGpsAreaInformation = 0x001C;
+
+void SwapUnicodeText(std::vector<std::uint8_t>& value) {
+  static constexpr char kUnicode[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', '\0'};
+  if (value.size() < 8 || std::memcmp(value.data(), kUnicode, 8) != 0) return;
+  for (std::size_t i = 8; i + 1 < value.size(); i += 2) std::swap(value[i], value[i + 1]);
+}
+
 // Sets entry `e` in the current directory when libtiff's table knows its tag with the same
 // type (a SHORT given for a LONG field is widened, as readers take either) and a count the
 // table allows. Whether it was set.
-bool SetEntry(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& e) {
+bool SetEntry(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& e, bool characterCoded = false) {
   if (!e.knownType() || !e.valuesWithin || e.count == 0) return false;
   const TIFFField* f = TIFFFindField(t, e.tag, TIFF_ANY);
   if (f == nullptr || TIFFFieldIsAnonymous(f)) return false;
@@ -231,6 +245,7 @@ bool SetEntry(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& e) {
     if (countSize == 2 && e.count > 0xFFFF) return false;
     if (readCount > 0 && static_cast<std::uint32_t>(readCount) != e.count) return false;
     std::vector<std::uint8_t> values = Packed(w, e, size);
+    if (characterCoded && size == 1 && w.bigEndian() != (TIFFIsBigEndian(t) != 0)) SwapUnicodeText(values);
     if (countSize == 2) return TIFFSetField(t, e.tag, static_cast<int>(e.count), values.data()) == 1;
     return TIFFSetField(t, e.tag, e.count, values.data()) == 1;
   }
@@ -281,7 +296,10 @@ SubIfdWritten WriteSubIfd(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& poi
       continue;
     }
     ++values;
-    if (SetEntry(t, w, e)) ++set;
+    const bool characterCoded = create == TIFFCreateGPSDirectory
+                                    ? e.tag == kTagGpsProcessingMethod || e.tag == kTagGpsAreaInformation
+                                    : e.tag == kTagUserComment;
+    if (SetEntry(t, w, e, characterCoded)) ++set;
   }
   written.lostWhole = values > 0 && set == 0;
   if (set > 0 && !TIFFWriteCustomDirectory(t, &written.at)) written.at = 0;

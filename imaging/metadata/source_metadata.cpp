@@ -2,7 +2,9 @@
 
 #include "imaging/decode/picture_file.h"
 #include "imaging/decode/picture_kind.h"
+#include "imaging/format/byte_source.h"
 #include "imaging/format/heif/heif_metadata.h"
+#include "imaging/format/png/png_metadata.h"
 #include "imaging/format/webp/webp_chunks.h"
 
 namespace picresize::imaging {
@@ -15,11 +17,20 @@ Result<SourceMetadata> ReadSourceMetadata(const std::string& path, std::vector<F
   const std::vector<std::uint8_t>& head = file.value().head();
   const PictureKind kind = SniffPicture(head.data(), head.size());
   if (kind == PictureKind::kJpeg) return ReadJpegMetadata(path);
-  if (kind != PictureKind::kWebp && kind != PictureKind::kHeif) return SourceMetadata{};
+  if (kind != PictureKind::kWebp && kind != PictureKind::kHeif && kind != PictureKind::kPng) return SourceMetadata{};
 
   Result<std::vector<std::uint8_t>> bytes = file.value().ReadAll();
   if (!bytes) return bytes.failure();
   SourceMetadata found;
+  if (kind == PictureKind::kPng) {
+    SpanSource source(bytes.value().data(), bytes.value().size());
+    png::PngMetadata png = png::ReadPngMetadata(source);
+    if (png.exifUnread) notKept.emplace_back(FailureKind::kExifNotKept);
+    if (png.xmpUnread) notKept.emplace_back(FailureKind::kXmpNotKept);
+    found.exif = std::move(png.exif);
+    found.xmp = std::move(png.xmp);
+    return found;
+  }
   if (kind == PictureKind::kWebp) {
     WebpChunks chunks = ReadWebpChunks(bytes.value().data(), bytes.value().size());
     if (!chunks.exif.empty()) found.exif = TiffOfExifChunk(chunks.exif);

@@ -61,7 +61,7 @@ with tempfile.TemporaryDirectory() as scratch:
             if done.returncode != 0:
                 problems.append(f"{kind} {mode}: status {done.returncode}: {done.stderr.decode(errors='replace')}")
             for line in done.stdout.decode().splitlines():
-                if '"warning"' in line:
+                if '"source"' in line and json.loads(line).get("code") is not None:
                     problems.append(f"{kind} {mode}: a warning: {line}")
             for rel, make, model in SOURCES:
                 name = os.path.splitext(os.path.basename(rel))[0] + "." + kind

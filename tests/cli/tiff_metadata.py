@@ -66,12 +66,14 @@ with tempfile.TemporaryDirectory() as scratch:
         for tag in kept:
             if tag not in before or after.get(tag) != before[tag]:
                 problems.append(f"{case}: {tag} is {after.get(tag)!r}, the source's {before.get(tag)!r}")
-        for tag, value in (("ExifIFD:ExifImageWidth", 300), ("ExifIFD:ExifImageHeight", 400)):
-            if tag in before and after.get(tag) != value:
-                problems.append(f"{case}: {tag} is {after.get(tag)!r}, not the output's {value}")
+        # The size is the TIFF's own ImageWidth and ImageLength; a copy in the Exif IFD is
+        # refused in a TIFF by a careful reader.
+        for tag in ("ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"):
+            if tag in after:
+                problems.append(f"{case}: {tag} {after[tag]!r} kept in a TIFF")
         warned = subprocess.run(["exiftool", "-validate", "-warning", "-a", "-s", written],
                                 capture_output=True, text=True).stdout
-        if "byte order" in warned:
+        if "byte order" in warned or "not allowed in TIFF" in warned:
             problems.append(f"{case}: exiftool warns: {warned.strip()}")
         has_gps = any(key.startswith("GPS:") for key in after)
         if has_gps != gps:

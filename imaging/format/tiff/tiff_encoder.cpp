@@ -134,6 +134,10 @@ constexpr std::uint16_t kDescriptiveTags[] = {
 // Exif IFD tags that describe a JPEG's compression, not this file: left out.
 constexpr std::uint16_t kTagComponentsConfiguration = 0x9101;
 constexpr std::uint16_t kTagCompressedBitsPerPixel = 0x9102;
+// The picture's size in pixels is the TIFF's own ImageWidth and ImageLength; the Exif IFD's
+// copy is for compressed files only, and readers that check a TIFF refuse it there.
+constexpr std::uint16_t kTagPixelXDimension = 0xA002;
+constexpr std::uint16_t kTagPixelYDimension = 0xA003;
 // A maker note's own offsets count from the start of the EXIF block it came in; libtiff
 // writes it elsewhere, where they would point to the wrong bytes. Left out, with a note.
 constexpr std::uint16_t kTagMakerNote = 0x927C;
@@ -290,7 +294,9 @@ SubIfdWritten WriteSubIfd(TIFF* t, tiff::IfdWalker& w, const tiff::IfdEntry& poi
   int set = 0, values = 0;
   for (const tiff::IfdEntry& e : sub->entries) {
     if (e.type == tiff::kTypeIfd || e.tag == tiff::kTagGpsIfd || e.tag == tiff::kTagInteropIfd) continue;
-    if (e.tag == kTagComponentsConfiguration || e.tag == kTagCompressedBitsPerPixel || e.tag == kTagPadding) continue;
+    if (e.tag == kTagComponentsConfiguration || e.tag == kTagCompressedBitsPerPixel || e.tag == kTagPadding ||
+        e.tag == kTagPixelXDimension || e.tag == kTagPixelYDimension)
+      continue;
     if (e.tag == kTagMakerNote) {
       if (notKept) notKept->push_back(FailureKind::kMakerNoteNotKept);
       continue;

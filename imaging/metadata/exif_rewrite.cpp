@@ -140,9 +140,12 @@ class Rewriter {
     }
     Put32(kept_[0].nextField(), 0);
     const std::uint64_t cut = one ? DropThumbnail(*one) : b_.size();
-    // Last, as it moves entries: the GPS pointers.
+    // Last, as they move entries: the GPS pointers, and free text that gives a position.
     if (!to_.keepLocation) {
-      for (Ifd& ifd : kept_) RemoveEntries(ifd, tiff::kTagGpsIfd);
+      for (Ifd& ifd : kept_) {
+        RemoveEntries(ifd, tiff::kTagGpsIfd);
+        TakePositionText(ifd);
+      }
     }
     b_.resize(cut);
     return {};
@@ -424,6 +427,35 @@ class Rewriter {
     ifd.entries.erase(ifd.entries.begin() + static_cast<std::ptrdiff_t>(index));
     for (std::size_t i = index; i < ifd.entries.size(); ++i) ifd.entries[i].at -= tiff::kEntryBytes;
     Put16(ifd.at, static_cast<std::uint32_t>(ifd.entries.size()));
+  }
+  // Survey and traffic cameras write their position as text ("Latitude: 43.687 ..
+  // Longitude: -85.483") into the description or the comment: a text field that names a
+  // latitude, a longitude or GPS goes, its bytes zeroed. ASCII and UTF-16 alike, since
+  // their zero bytes are passed over.
+  void TakePositionText(Ifd& ifd) {
+    static constexpr std::uint16_t kTextTags[] = {0x010E /* ImageDescription */, 0x9286 /* UserComment */,
+                                                  0x9C9B /* XPTitle */, 0x9C9C /* XPComment */,
+                                                  0x9C9D /* XPAuthor */, 0x9C9E /* XPKeywords */,
+                                                  0x9C9F /* XPSubject */};
+    for (std::size_t i = ifd.entries.size(); i-- > 0;) {
+      const IfdEntry& e = ifd.entries[i];
+      if (std::find(std::begin(kTextTags), std::end(kTextTags), e.tag) == std::end(kTextTags)) continue;
+      if (!e.valuesWithin || !e.knownType()) continue;
+      std::string text;
+      for (std::uint64_t k = 0; k < e.valueBytes; ++k) {
+        const std::uint8_t c = b_[e.valueAt + k];
+        if (c != 0) text.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      }
+      if (text.find("latitude") == std::string::npos && text.find("longitude") == std::string::npos &&
+          text.find("gps") == std::string::npos)
+        continue;
+      if (const std::optional<Range> v = Values(e)) {
+        // Its own bytes are kept as its values; zeroed unless something else shares them.
+        std::erase_if(kept_ranges_, [&](const Range& k) { return k.from == v->from && k.to == v->to; });
+        ZeroUnshared(*v);
+      }
+      RemoveAt(ifd, i);
+    }
   }
   void RemoveEntries(Ifd& ifd, std::uint16_t tag) {
     for (std::size_t i = ifd.entries.size(); i-- > 0;) {

@@ -33,8 +33,9 @@ CASES = [
     ("Sony DSC-HX5V (2).jpg", "no-location", False, KEPT, True),  # its source has a position
     ("Sony DSC-HX5V (2).jpg", "all", True, KEPT, True),
     # A big-endian EXIF whose UserComment is UTF-16 ("UNICODE"): in the little-endian TIFF
-    # in that file's byte order, so that exiftool does not warn "Wrong byte order".
-    ("Issue 173 (dotnet).jpg", "no-location", False, ("ExifIFD:UserComment",), False),
+    # in that file's byte order, so that exiftool does not warn "Wrong byte order". (Under
+    # no-location it goes: it gives the camera's latitude and longitude as text.)
+    ("Issue 173 (dotnet).jpg", "all", True, ("ExifIFD:UserComment",), False),
 ]
 
 

@@ -114,6 +114,31 @@ TEST_P(ExifLayouts, AnEmptyOrDanglingGpsPointerJustGoes) {
   }
 }
 
+// A survey camera's comment that gives its position as text goes, in ASCII or UTF-16, with
+// its bytes; a comment that names no position stays.
+TEST_P(ExifLayouts, APositionWrittenAsTextGoes) {
+  const std::string survey = std::string("ASCII\0\0\0", 8) + "Route: US131 .. Latitude: 43.68739354 .. Longitude: -85.48";
+  std::string wide;
+  for (const char c : std::string("GPS 43.68N")) wide += GetParam() ? std::string{c, '\0'} : std::string{'\0', c};
+  TiffWriter w(GetParam(), 400);
+  w.Ifd(8, {{0x010E, kAscii, 12, 100}, {0x8769, kLong, 1, 120}, {0x9C9C, kUndefined, static_cast<std::uint32_t>(wide.size()), 300}});
+  w.Bytes(100, std::string("Holiday 03\0\0", 12));
+  w.Ifd(120, {{0x9286, kUndefined, static_cast<std::uint32_t>(survey.size()), 200}});
+  w.Bytes(200, survey);
+  w.Bytes(300, wide);
+  for (const bool location : {true, false}) {
+    SCOPED_TRACE(location ? "all" : "no-location");
+    const auto out = RewriteExif(w.b, {.width = 3, .height = 4, .keepLocation = location});
+    ASSERT_TRUE(out.ok()) << out.failure().detail;
+    const auto zero = Tags(out.value(), 8), exif = Tags(out.value(), 120);
+    EXPECT_EQ(std::count(exif.begin(), exif.end(), 0x9286), location ? 1 : 0);
+    EXPECT_EQ(std::count(zero.begin(), zero.end(), 0x9C9C), location ? 1 : 0);
+    EXPECT_EQ(std::count(zero.begin(), zero.end(), 0x010E), 1);  // gives no position
+    const std::string bytes(out.value().begin(), out.value().end());
+    EXPECT_EQ(bytes.find("43.68739354") != std::string::npos, location);
+  }
+}
+
 // A GPS IFD whose values are bytes that IFD0 keeps cannot be zeroed: no EXIF, rather than
 // a location left in it.
 TEST_P(ExifLayouts, ALocationSharingKeptBytesRefusesTheBlock) {

@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,7 +58,12 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
   // The tiles are decoded on this thread, one after the other: the batch already keeps one
   // picture on each core, and the stop is seen between them.
   heif_context_set_max_decoding_threads(ctx.get(), 0);
-  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
+  // No image larger than the largest ispe, which the limits and the memory estimate were
+  // checked against: a grid's own output size is read by libheif alone, and a file of a
+  // few hundred bytes may claim 31248 × 21509 there behind an ispe of 16 × 12.
+  const std::int64_t claimedSide = std::max(claim.width, claim.height);
+  heif_context_set_maximum_image_size_limit(ctx.get(),
+                                            static_cast<int>(claimedSide > 0 ? std::min(claimedSide + 1, kMaxSide) : kMaxSide));
   RegisterStoppableDecoders(ctx.get());
   heif_error error = heif_context_read_from_memory_without_copy(ctx.get(), data, size, nullptr);
   if (error.code != heif_error_Ok) return HeifFailure(error, format);

@@ -220,6 +220,9 @@ class Walker {
     open_.pop_back();
     bindings_.resize(element.scope);
     if (!InsideRemoved()) {
+      // A size or an orientation is a number: one with elements in it cannot be made true
+      // of the output (and would read as text once a location inside it went).
+      if (!element.remove && element.value != nullptr && element.hasChild) return false;
       if (element.remove) {
         changes_.push_back({element.from, endTo, {}});
       } else if (element.value != nullptr && !element.hasChild && element.contentAt < endFrom) {

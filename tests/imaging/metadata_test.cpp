@@ -240,6 +240,17 @@ TEST(XmpRewriteTest, APacketThatIsNoXmlIsNotRewritten) {
   }
 }
 
+// A size with elements inside cannot be made the output's: once the location inside it
+// went, it would read as a number still to change (the metadata fuzzer found it).
+TEST(XmpRewriteTest, ASizeWithElementsInsideIsNotRewritten) {
+  const std::string packet =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:Description xmlns:tiff="http://ns.adobe.com/tiff/1.0/">)"
+      R"(<tiff:ImageWidth>40<tiff:GPSx/>00</tiff:ImageWidth></rdf:Description></x:xmpmeta>)";
+  for (const bool location : {true, false}) {
+    EXPECT_FALSE(imaging::RewriteXmp(packet, {.width = 3, .height = 4, .keepLocation = location}).has_value());
+  }
+}
+
 // A JPEG head with EXIF, XMP and IPTC: read, rewritten, written by the encoder, read back.
 TEST(JpegMetadataTest, SegmentsTravelFromTheSourceHeadIntoTheOutput) {
   ExifBuilder builder(false);

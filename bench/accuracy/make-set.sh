@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the accuracy set under OUTDIR (default bench/out/accuracy/set):
 #   photo-12mp-*, photo-24mp-*   the benchmark photographs (bench/common/make-photos.sh)
+#   photo-12mp-textured-*        two of them of fine, contrasty texture (boats on gravel,
+#                                moss), which look drawn at 1/4 and 1/8
 #   photo-640x480-*              640 × 480 cuts from them at full detail, and whole photos
 #                                brought down to 640 × 480 (sharp, like a small camera's)
 #   photo-720x477                a whole photo at an odd size, rows not a multiple of 8
@@ -10,9 +12,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../out/accuracy/set}
 photos=$here/../out/photos
 mkdir -p "$out"
-"$here/../common/make-photos.sh" "$photos" 3
+"$here/../common/make-photos.sh" "$photos" 12
 for i in 01 02 03; do
   ln -f "$photos/12mp/$i.jpg" "$out/photo-12mp-$i.jpg"
+done
+for i in 06 12; do
+  ln -f "$photos/12mp/$i.jpg" "$out/photo-12mp-textured-$i.jpg"
 done
 for i in 01 02; do
   ln -f "$photos/24mp/$i.jpg" "$out/photo-24mp-$i.jpg"

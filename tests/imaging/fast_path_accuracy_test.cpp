@@ -1,9 +1,12 @@
 // The fast path (the decoder's DCT scaling, then the area average of its planes) against the
 // exact area average of the full decode, on detailed content at each of the decoder's
-// scales: photo-like pictures stay within the quality bound, and drawn ones (thin lines,
-// text-like strokes on white), where a scaled inverse DCT rings, come out exact.
+// scales: photo-like pictures stay within the quality bound, finely textured ones too, and
+// drawn ones (thin lines, text-like strokes on white), where a scaled inverse DCT rings,
+// come out exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -74,7 +77,39 @@ Picture Drawn(int width, int height, unsigned seed) {
   return p;
 }
 
-enum class Content { kPhotoLike, kDrawn };
+// A photograph of a fine, contrasty texture (moss, gravel): bright and dark blobs about
+// `grain` pixels across with steep edges between them, and a little sensor noise. At 1/4
+// and 1/8 scale its samples step as often as a drawing's do.
+Picture Textured(int width, int height, int grain, unsigned seed) {
+  Picture p = Uniform(width, height, 3, 0);
+  const int gw = width / grain + 2;
+  const int gh = height / grain + 2;
+  unsigned state = seed * 2654435761u + 1;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0;
+  };
+  std::vector<double> knots(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh));
+  for (double& k : knots) k = next();
+  const auto knot = [&](int x, int y) { return knots[static_cast<std::size_t>(y) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(x)]; };
+  for (int y = 0; y < height; ++y) {
+    const double fy = static_cast<double>(y % grain) / grain;
+    for (int x = 0; x < width; ++x) {
+      const double fx = static_cast<double>(x % grain) / grain;
+      const int kx = x / grain, ky = y / grain;
+      const double n = (knot(kx, ky) * (1 - fx) + knot(kx + 1, ky) * fx) * (1 - fy) +
+                       (knot(kx, ky + 1) * (1 - fx) + knot(kx + 1, ky + 1) * fx) * fy;
+      const double t = 0.5 + 0.5 * std::tanh(3 * (n - 0.5));
+      const double grainNoise = 12 * (next() - 0.5);
+      const double rgb[3] = {20 + 150 * t, 30 + 200 * t, 15 + 90 * t};
+      std::uint8_t* o = &p.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+      for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[c] + grainNoise, 0.0, 255.0)));
+    }
+  }
+  return p;
+}
+
+enum class Content { kPhotoLike, kTextured, kDrawn };
 
 struct Case {
   const char* name;
@@ -95,7 +130,9 @@ TEST_P(FastPathAccuracy, StaysWithin45DbOfTheExactAreaAverage) {
   ASSERT_EQ(ChooseJpegScaleDenom(k.sw, k.sh, swap ? k.dh : k.dw, swap ? k.dw : k.dh, kDefaultJpegHeadroom), k.denom);
   TempDir dir;
   const std::string path = dir.file("picture.jpg");
-  const Picture source = k.content == Content::kDrawn ? Drawn(k.sw, k.sh, 7) : PhotoLike(k.sw, k.sh, 5);
+  const Picture source = k.content == Content::kDrawn      ? Drawn(k.sw, k.sh, 7)
+                         : k.content == Content::kTextured ? Textured(k.sw, k.sh, 8, 3)
+                                                           : PhotoLike(k.sw, k.sh, 5);
   WriteAll(path, MakeJpeg(source, k.recipe));
 
   auto full = LoadPicture(path);
@@ -109,7 +146,9 @@ TEST_P(FastPathAccuracy, StaysWithin45DbOfTheExactAreaAverage) {
 }
 
 // Sizes not multiples of 8 · scale (the decoder's last pixel then stands for part of one)
-// next to whole ones; 4:2:0 and 4:4:4; a file turned by its orientation.
+// next to whole ones; 4:2:0 and 4:4:4; a file turned by its orientation. Progressive files
+// of at least 1 MP have scans skipped, and one that looks drawn at 1/4 or 1/8 is decoded
+// once more at 1/2 before full scale: a texture passes there, a drawing goes on to full scale.
 INSTANTIATE_TEST_SUITE_P(
     Scales, FastPathAccuracy,
     ::testing::Values(
@@ -123,24 +162,41 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"drawn_quarter", Content::kDrawn, 960, 720, 80, 60, 4, {}},
         Case{"drawn_quarter_full_chroma", Content::kDrawn, 1003, 717, 80, 59, 4, {.quality = 95, .subsample = false}},
         Case{"drawn_eighth", Content::kDrawn, 1920, 1440, 80, 60, 8, {}},
-        Case{"drawn_eighth_turned", Content::kDrawn, 1920, 1440, 60, 80, 8, {.orientation = 6}}),
+        Case{"drawn_eighth_turned", Content::kDrawn, 1920, 1440, 60, 80, 8, {.orientation = 6}},
+        Case{"textured_quarter_progressive", Content::kTextured, 1920, 1440, 160, 120, 4, {.progressive = true}},
+        Case{"textured_eighth_progressive", Content::kTextured, 1920, 1440, 80, 60, 8, {.progressive = true}},
+        Case{"drawn_quarter_progressive", Content::kDrawn, 1920, 1440, 160, 120, 4, {.progressive = true}},
+        Case{"drawn_eighth_progressive", Content::kDrawn, 1920, 1440, 80, 60, 8, {.progressive = true, .mozjpegScans = true}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Drawn content is decoded a second time, at full scale: that decode keeps the load's rules.
-// A drawn file cut short loads with its warning when warnings are let pass, and fails when
-// they are not.
-TEST(FastPathDrawnContent, TheFullScaleDecodeKeepsTheLoadsWarningRule) {
-  TempDir dir;
-  const std::string path = dir.file("cut.jpg");
-  Bytes bytes = MakeJpeg(Drawn(960, 720, 7));
-  bytes.resize(bytes.size() * 9 / 10);
-  WriteAll(path, bytes);
-  imaging::LoadOptions lenient;
-  lenient.failOnWarning = false;
-  auto kept = LoadStretched(path, 160, 120, lenient);
-  ASSERT_TRUE(kept.ok()) << kept.failure().Text(picresize::Language::kChinese);
-  EXPECT_FALSE(kept.value().warning.none());
-  EXPECT_FALSE(LoadStretched(path, 160, 120).ok());
+// What looks drawn is decoded once more (a progressive file's at 1/2 first, then at full
+// scale): those decodes keep the load's rules. A file cut short loads with its warning when
+// warnings are let pass, and fails when they are not.
+TEST(FastPathDrawnContent, TheDecodesAfterTheFirstKeepTheLoadsWarningRule) {
+  const struct {
+    const char* name;
+    Picture picture;
+    JpegRecipe recipe;
+    int dw, dh;
+  } sources[] = {
+      {"drawn", Drawn(960, 720, 7), {}, 160, 120},
+      {"textured_progressive", Textured(1920, 1440, 8, 3), {.progressive = true}, 160, 120},
+      {"drawn_progressive", Drawn(1920, 1440, 7), {.progressive = true}, 80, 60},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    TempDir dir;
+    const std::string path = dir.file("cut.jpg");
+    Bytes bytes = MakeJpeg(source.picture, source.recipe);
+    bytes.resize(bytes.size() * 9 / 10);
+    WriteAll(path, bytes);
+    imaging::LoadOptions lenient;
+    lenient.failOnWarning = false;
+    auto kept = LoadStretched(path, source.dw, source.dh, lenient);
+    ASSERT_TRUE(kept.ok()) << kept.failure().Text(picresize::Language::kChinese);
+    EXPECT_FALSE(kept.value().warning.none());
+    EXPECT_FALSE(LoadStretched(path, source.dw, source.dh).ok());
+  }
 }
 
 // The census that sends drawn content to the full-scale decode, on rows made to be one

@@ -66,6 +66,18 @@ void ReadRows(JpegDecompressor& dec, Sink&& sink) {
   }
 }
 
+// A decompressor on the file in `slot`, watched under `options`, its header read. Whatever
+// `slot` held is let go of first, so that two progressive pictures' coefficients are never
+// held at once (the memory estimate counts one).
+JpegDecompressor& OpenDecompressor(std::optional<JpegDecompressor>& slot, const std::uint8_t* data, std::size_t size,
+                                   const LoadOptions& options) {
+  slot.reset();
+  JpegDecompressor& dec = slot.emplace(data, size);
+  dec.Watch(options);
+  dec.ReadHeader();
+  return dec;
+}
+
 // A picture decoded past lost data carries the warning that let it through.
 Picture WithWarning(Picture p, const JpegDecompressor& dec) {
   p.warning = dec.DamageWarning();
@@ -243,12 +255,8 @@ int ChooseJpegScaleDenom(int imageWidth, int imageHeight, int width, int height,
 
 Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const LoadOptions& options) {
   try {
-    // Let go of before a second decode, so that two progressive pictures' coefficients are
-    // never held at once (the memory estimate counts one).
-    std::optional<JpegDecompressor> first;
-    JpegDecompressor& dec = first.emplace(data, size);
-    dec.Watch(options);
-    dec.ReadHeader();
+    std::optional<JpegDecompressor> slot;
+    JpegDecompressor& dec = OpenDecompressor(slot, data, size, options);
     jpeg_decompress_struct& ci = dec.info();
     const int orientation = dec.Orientation();
     std::vector<std::uint8_t> icc = dec.IccProfile();
@@ -446,40 +454,46 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     return Failure(FailureKind::kBadTargetSize);
   }
   try {
-    // Let go of before a second decode, so that two progressive pictures' coefficients are
-    // never held at once (the memory estimate counts one).
-    std::optional<JpegDecompressor> first;
-    JpegDecompressor& dec = first.emplace(data, size);
-    dec.Watch(options);
-    dec.ReadHeader();
-    jpeg_decompress_struct& ci = dec.info();
-    const int orientation = dec.Orientation();
-    std::vector<std::uint8_t> icc = dec.IccProfile();
+    std::optional<JpegDecompressor> slot;
+    JpegDecompressor* dec = &OpenDecompressor(slot, data, size, options);
+    jpeg_decompress_struct& ci = dec->info();
+    const int orientation = dec->Orientation();
+    std::vector<std::uint8_t> icc = dec->IccProfile();
+    const bool progressive = ci.progressive_mode;
     // The stretch runs on the stored pixels; the small result is turned upright after.
-    const PixelSize stored = StoredTarget(dec, orientation, width, height, options);
+    const PixelSize stored = StoredTarget(*dec, orientation, width, height, options);
     const int tw = stored.width;
     const int th = stored.height;
     RefuseFractionalSampling(ci);
     const int denom = ChooseJpegScaleDenom(static_cast<int>(ci.image_width), static_cast<int>(ci.image_height), tw, th,
                                            headroom);
-    Picture p;
     // A picture for a JPEG save that needs no turning may come as the encoder's planes.
     const bool to420 = options.saveType == ".jpg" && orientation <= 1;
-    SkipUnneededScans(dec, data, size, denom, tw, th, scanTolerance);
-    if (DecodeStretchedAt(dec, denom, false, to420, tw, th, p)) {
+    const auto done = [&](Picture p, const JpegDecompressor& from) {
       KeepFittingProfile(p, std::move(icc));
-      return WithWarning(ApplyOrientation(std::move(p), orientation), dec);
+      return WithWarning(ApplyOrientation(std::move(p), orientation), from);
+    };
+    Picture p;
+    SkipUnneededScans(*dec, data, size, denom, tw, th, scanTolerance);
+    if (DecodeStretchedAt(*dec, denom, false, to420, tw, th, p)) return done(std::move(p), *dec);
+    // Looks drawn at 1/4 or 1/8. A finely textured photograph can too (gravel, moss: many
+    // strong steps between the few samples of a block), and of a progressive file the full
+    // decode costs several times the reduced ones, so it is tried once more at 1/2, where
+    // such a photograph no longer looks drawn and drawings still do, and where its larger
+    // headroom only adds accuracy. A baseline file's decodes cost much the same at every
+    // scale: it goes to full scale at once.
+    if (progressive && denom > 2) {
+      dec = &OpenDecompressor(slot, data, size, options);
+      SkipUnneededScans(*dec, data, size, 2, tw, th, scanTolerance);
+      p = Picture{};
+      if (DecodeStretchedAt(*dec, 2, false, to420, tw, th, p)) return done(std::move(p), *dec);
     }
     // Drawn content: once more from the start, at full scale, as rows, with every scan,
     // under the same stop and warning rules.
-    first.reset();
-    JpegDecompressor again(data, size);
-    again.Watch(options);
-    again.ReadHeader();
+    dec = &OpenDecompressor(slot, data, size, options);
     p = Picture{};
-    DecodeStretchedAt(again, 1, true, false, tw, th, p);
-    KeepFittingProfile(p, std::move(icc));
-    return WithWarning(ApplyOrientation(std::move(p), orientation), again);
+    DecodeStretchedAt(*dec, 1, true, false, tw, th, p);
+    return done(std::move(p), *dec);
   } catch (const JpegError& e) {
     return FromJpegError(e);
   } catch (const std::bad_alloc&) {

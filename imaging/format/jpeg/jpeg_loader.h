@@ -34,7 +34,8 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const Loa
 // options.target, to FitTarget of that box and the size its header gives), through
 // libjpeg-turbo's DCT-domain scaling and a stretch on the decoder's own planes. A scaled
 // decode that looks drawn (see SharpContent) is done again at full scale, so that text and
-// diagrams come out as the exact area average of the full decode. Of a progressive file
+// diagrams come out as the exact area average of the full decode; of a progressive file at
+// 1/4 or 1/8, first at 1/2, where finely textured photographs no longer look drawn. Of a progressive file
 // whose structure is whole, the scans that the output does not need within scanTolerance
 // are skipped unread; any other file has every scan decoded, so that damage is found and
 // told as always.

@@ -35,4 +35,6 @@ bool SharpContent::LooksDrawn() const {
   return steps >= 800 || steps * flat >= 800 * 1000;
 }
 
+bool SharpContent::MostlyFlat() const { return pairs_ != 0 && flat_ * 5 >= pairs_; }
+
 }  // namespace picresize::imaging

@@ -23,6 +23,10 @@ class SharpContent {
   // One row of `n` luma samples; rows may be skipped evenly.
   void AddRow(const std::uint8_t* row, std::size_t n);
   bool LooksDrawn() const;
+  // At least a fifth of the pairs exactly equal: a drawing's flat fills. A fine texture that
+  // looks drawn at 1/4 or 1/8 was seen with at most 17 %, drawings of the accuracy set with
+  // 11–68 % (most above 20 %). It only chooses what is tried next, never the result.
+  bool MostlyFlat() const;
 
  private:
   std::size_t pairs_ = 0;

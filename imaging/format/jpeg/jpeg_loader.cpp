@@ -284,14 +284,21 @@ Result<Picture> DecodeJpeg(const std::uint8_t* data, std::size_t size, const Loa
 
 namespace {
 
+// What one decode of the fast path came to.
+enum class Stretched {
+  kDone,
+  kLooksDrawn,    // or finely textured
+  kPlainlyDrawn,  // with a drawing's flat fills too (SharpContent::MostlyFlat)
+};
+
 // One decode of the fast path at scale 1/denom into `p` (tw × th in the stored orientation).
 // With `rows`, libjpeg's own R, G, B rows are stretched: the full decode's pixels exactly.
-// Otherwise its planes are, and the result is false, leaving `p` unfinished, when the
-// picture looks drawn: the scaled inverse DCT's ringing, and the full decode's clipping of
-// each pixel's colour, which averaging planes does not see, then cost more than the
-// quality bound allows, and only the rows are exact. With `to420`, YCbCr planes come out as
-// the JPEG encoder's planes (see StretchRawPlanes); rows always as R, G, B or grey.
-bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, int tw, int th, Picture& p) {
+// Otherwise its planes are, and the result leaves `p` unfinished when the picture looks
+// drawn: the scaled inverse DCT's ringing, and the full decode's clipping of each pixel's
+// colour, which averaging planes does not see, then cost more than the quality bound
+// allows, and only the rows are exact. With `to420`, YCbCr planes come out as the JPEG
+// encoder's planes (see StretchRawPlanes); rows always as R, G, B or grey.
+Stretched DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, int tw, int th, Picture& p) {
   jpeg_decompress_struct& ci = dec.info();
   ci.scale_num = 1;
   ci.scale_denom = static_cast<unsigned>(denom);
@@ -311,7 +318,8 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, 
     jpeg_start_decompress(&ci);
     SharpContent census;
     StretchRawPlanes(ci, tw, th, to420 && space == JCS_YCbCr && ci.num_components == 3, p, census);
-    return !census.LooksDrawn();
+    if (!census.LooksDrawn()) return Stretched::kDone;
+    return census.MostlyFlat() ? Stretched::kPlainlyDrawn : Stretched::kLooksDrawn;
   }
   ci.out_color_space = RowSpace(space);
   jpeg_start_decompress(&ci);
@@ -323,7 +331,7 @@ bool DecodeStretchedAt(JpegDecompressor& dec, int denom, bool rows, bool to420, 
                   AxisWeights(static_cast<int>(ci.output_height), th, DCTSIZE, std::int64_t{ci.image_height} * q),
                   p.channels, p.pixels.data());
   ReadRows(dec, [&](const std::uint8_t* row) { s.AddRow(row); });
-  return true;
+  return Stretched::kDone;
 }
 
 // Pictures smaller than this are decoded with every scan (see SkipUnneededScans).
@@ -475,18 +483,20 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
     };
     Picture p;
     SkipUnneededScans(*dec, data, size, denom, tw, th, scanTolerance);
-    if (DecodeStretchedAt(*dec, denom, false, to420, tw, th, p)) return done(std::move(p), *dec);
+    const Stretched first = DecodeStretchedAt(*dec, denom, false, to420, tw, th, p);
+    if (first == Stretched::kDone) return done(std::move(p), *dec);
     // Looks drawn at 1/4 or 1/8. A finely textured photograph can too (gravel, moss: many
     // strong steps between the few samples of a block), and of a progressive file the full
-    // decode costs several times the reduced ones, so it is tried once more at 1/2, where
-    // such a photograph no longer looks drawn and drawings still do, and where its larger
-    // headroom only adds accuracy. A baseline file's decodes cost much the same at every
-    // scale: it goes to full scale at once.
-    if (progressive && denom > 2) {
+    // decode costs several times the reduced ones, so unless the picture has a drawing's
+    // flat fills too it is tried once more at 1/2, where such a photograph no longer looks
+    // drawn and drawings still do, and where its larger headroom only adds accuracy. A
+    // baseline file's decodes cost much the same at every scale: it goes to full scale at
+    // once.
+    if (progressive && denom > 2 && first == Stretched::kLooksDrawn) {
       dec = &OpenDecompressor(slot, data, size, options);
       SkipUnneededScans(*dec, data, size, 2, tw, th, scanTolerance);
       p = Picture{};
-      if (DecodeStretchedAt(*dec, 2, false, to420, tw, th, p)) return done(std::move(p), *dec);
+      if (DecodeStretchedAt(*dec, 2, false, to420, tw, th, p) == Stretched::kDone) return done(std::move(p), *dec);
     }
     // Drawn content: once more from the start, at full scale, as rows, with every scan,
     // under the same stop and warning rules.

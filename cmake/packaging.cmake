@@ -66,6 +66,9 @@ and never leaves half a file behind.
 It runs in scripts and in shards over many machines (GNU parallel, Slurm,
 Kubernetes), with JSON output, and needs no desktop: it links no GUI toolkit.
 The window is in the package picresize.")
+# libheif is opened at run time, when a HEIF or AVIF picture needs it (not linked, so that
+# every other run starts 2 ms sooner), so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_BATCH_PACKAGE_DEPENDS "libheif1 (>= 1.15)")
 # picresize 0.1.0-1 held picresize-batch and its manual page.
 set(CPACK_DEBIAN_BATCH_PACKAGE_BREAKS "picresize (<< 0.1.0-2)")
 set(CPACK_DEBIAN_BATCH_PACKAGE_REPLACES "picresize (<< 0.1.0-2)")

@@ -77,6 +77,8 @@ constexpr std::array kTable = {
     FailureWords{K::kBadData, 321, "corrupt", "图片数据已损坏：{} 数据有误", "picture data corrupt: bad {} data"},
     FailureWords{K::kUnsupportedFormat, 321, "unsupported", "无效的文件格式：不支持的 {} 图片",
                  "invalid file format: unsupported {} picture"},
+    FailureWords{K::kLibraryMissing, 48, "library-missing", "无法加载程序库 {}，请重新安装本程序",
+                 "the library {} cannot be loaded: reinstall the program"},
     FailureWords{K::kBadTargetSize, 5, "invalid-size", "无效的目标尺寸", "invalid target size"},
 
     FailureWords{K::kReadOnlyOutput, 75, "read-only", "输出文件是只读的", "the output file is read-only"},

@@ -67,6 +67,7 @@ enum class FailureKind : std::uint8_t {
   kJpegDecoderFault,
   kBadData,           // detail: the format
   kUnsupportedFormat, // detail: the format
+  kLibraryMissing,    // detail: the library's file name
   kBadTargetSize,
 
   // Writing a picture.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "imaging/encode/encoders.h"
+#include "imaging/format/heif/heif_library.h"
 #include "imaging/metadata/metadata_blocks.h"
 #include "imaging/stop_asked.h"
 
@@ -41,6 +42,7 @@ Failure EncodeFailure(const heif_error& error) {
 
 Result<Bytes> EncodeAvif(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
   if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
+  if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
   const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kEncodeOutOfMemory);
   heif_encoder* rawEncoder = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "imaging/format/heif/heif_failure.h"
+#include "imaging/format/heif/heif_library.h"
 
 namespace picresize::imaging {
 
@@ -49,6 +50,7 @@ std::vector<std::uint8_t> TiffOfExifItem(const std::vector<std::uint8_t>& item, 
 
 Result<HeifMetadata> ReadHeifMetadata(const std::uint8_t* data, std::size_t size) {
   const std::string format = HeifFormatName(data, size);
+  if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
   const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kPictureOutOfMemory);
   heif_error error = heif_context_read_from_memory_without_copy(ctx.get(), data, size, nullptr);

@@ -11,6 +11,7 @@
 #include "imaging/decode/flatten.h"
 #include "imaging/format/heif/heif_boxes.h"
 #include "imaging/format/heif/heif_failure.h"
+#include "imaging/format/heif/heif_library.h"
 #include "imaging/format/heif/heif_stoppable_decoder.h"
 #include "imaging/icc.h"
 #include "imaging/limits.h"
@@ -53,6 +54,7 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
   if (!WithinLimits(claim.width, claim.height)) return Failure(FailureKind::kOverPixelLimit);
   if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
 
+  if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
   const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kPictureOutOfMemory);
   // The tiles are decoded on this thread, one after the other: the batch already keeps one

@@ -464,6 +464,7 @@ Result<Picture> DecodeJpegStretched(const std::uint8_t* data, std::size_t size, 
   try {
     std::optional<JpegDecompressor> slot;
     JpegDecompressor* dec = &OpenDecompressor(slot, data, size, options);
+    // The first decompressor's header; every decode after it opens its own (`dec`).
     jpeg_decompress_struct& ci = dec->info();
     const int orientation = dec->Orientation();
     std::vector<std::uint8_t> icc = dec->IccProfile();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace picresize::imaging {
 
@@ -60,24 +61,107 @@ bool ImageBrand(const std::uint8_t* p) {
   return std::find(kImageBrands.begin(), kImageBrands.end(), brand) != kImageBrands.end();
 }
 
+// Takes w × h into the claim when it is larger. Each side is below 2^32: their products fit
+// 64 unsigned bits.
+void Claim(std::uint64_t w, std::uint64_t h, HeifClaim& claim) {
+  if (w * h > static_cast<std::uint64_t>(claim.width) * static_cast<std::uint64_t>(claim.height)) {
+    claim.width = static_cast<std::int64_t>(w);
+    claim.height = static_cast<std::int64_t>(h);
+  }
+}
+
 // The properties in 'ipco', each box looked at once.
 void ReadProperties(const std::uint8_t* d, std::uint64_t from, std::uint64_t to, HeifClaim& claim) {
   Box box;
   for (std::uint64_t at = from; at < to && ReadChild(d, to, at, box); at = box.end) {
     if (Is(box, "ispe") && box.payload + 12 <= box.end) {
       // Version and flags, then the width and the height.
-      const auto w = static_cast<std::int64_t>(Be(d + box.payload + 4, 4));
-      const auto h = static_cast<std::int64_t>(Be(d + box.payload + 8, 4));
-      // Each side below 2^32: their products fit 64 unsigned bits.
-      if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) >
-          static_cast<std::uint64_t>(claim.width) * static_cast<std::uint64_t>(claim.height)) {
-        claim.width = w;
-        claim.height = h;
-      }
+      Claim(Be(d + box.payload + 4, 4), Be(d + box.payload + 8, 4), claim);
     } else if (Is(box, "irot") && box.payload < box.end) {
       claim.quarterTurn = claim.quarterTurn || (d[box.payload] & 1) != 0;
     }
   }
+}
+
+// The items of 'meta' that are derived images whose output size lies in their own data:
+// 'grid' (version, flags, rows - 1, columns - 1, then the width and the height) and 'iovl'
+// (version, flags, a fill value of 16 bits for each of four channels, then the width and the
+// height); the sides are 32 bits with flag 1, else 16.
+struct DerivedItem {
+  std::uint32_t id = 0;
+  std::uint64_t sizeAt = 0;  // where the width begins in the item's data
+};
+
+// The derived items that 'iinf' lists.
+void ReadItemInfos(const std::uint8_t* d, const Box& iinf, std::vector<DerivedItem>& items) {
+  if (iinf.payload + 4 > iinf.end) return;
+  const std::uint8_t version = d[iinf.payload];
+  // Version and flags, then the count (16 bits, 32 from version 1), then 'infe' boxes.
+  const std::uint64_t first = iinf.payload + 4 + (version == 0 ? 2 : 4);
+  Box infe;
+  for (std::uint64_t at = first; at < iinf.end && ReadChild(d, iinf.end, at, infe); at = infe.end) {
+    if (!Is(infe, "infe") || infe.payload + 4 > infe.end) continue;
+    // Versions 2 and 3 carry a type: the item's id (16 bits, 32 in version 3), its
+    // protection index (16 bits), then the type.
+    const std::uint8_t v = d[infe.payload];
+    if (v != 2 && v != 3) continue;
+    const int idBytes = v == 2 ? 2 : 4;
+    const std::uint64_t typeAt = infe.payload + 4 + static_cast<std::uint64_t>(idBytes) + 2;
+    if (typeAt + 4 > infe.end) continue;
+    const auto id = static_cast<std::uint32_t>(Be(d + infe.payload + 4, idBytes));
+    if (std::memcmp(d + typeAt, "grid", 4) == 0) items.push_back({id, 4});
+    if (std::memcmp(d + typeAt, "iovl", 4) == 0) items.push_back({id, 10});
+  }
+}
+
+// Where the data of item `id` begins after 'iloc': in the file (construction method 0) or in
+// 'idat' (method 1); false when 'iloc' does not say or says it another way.
+bool ItemDataAt(const std::uint8_t* d, const Box& iloc, std::uint32_t id, bool& inIdat, std::uint64_t& at) {
+  std::uint64_t p = iloc.payload;
+  const auto need = [&](std::uint64_t bytes) { return p + bytes <= iloc.end; };
+  if (!need(6)) return false;
+  const std::uint8_t version = d[p];
+  if (version > 2) return false;
+  const int offsetSize = d[p + 4] >> 4, lengthSize = d[p + 4] & 15;
+  const int baseSize = d[p + 5] >> 4, indexSize = version == 0 ? 0 : d[p + 5] & 15;
+  for (int bytes : {offsetSize, lengthSize, baseSize, indexSize}) {
+    if (bytes != 0 && bytes != 4 && bytes != 8) return false;
+  }
+  p += 6;
+  const int countBytes = version < 2 ? 2 : 4;
+  if (!need(static_cast<std::uint64_t>(countBytes))) return false;
+  const std::uint64_t count = Be(d + p, countBytes);
+  p += static_cast<std::uint64_t>(countBytes);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const int idBytes = version < 2 ? 2 : 4;
+    const std::uint64_t head = static_cast<std::uint64_t>(idBytes) + (version == 0 ? 0 : 2) + 2 +
+                               static_cast<std::uint64_t>(baseSize) + 2;
+    if (!need(head)) return false;
+    const auto item = static_cast<std::uint32_t>(Be(d + p, idBytes));
+    p += static_cast<std::uint64_t>(idBytes);
+    int method = 0;
+    if (version != 0) {
+      method = d[p + 1] & 15;
+      p += 2;
+    }
+    p += 2;  // data reference index
+    const std::uint64_t base = Be(d + p, baseSize);
+    p += static_cast<std::uint64_t>(baseSize);
+    const std::uint64_t extents = Be(d + p, 2);
+    p += 2;
+    const std::uint64_t extentBytes = static_cast<std::uint64_t>(indexSize + offsetSize + lengthSize);
+    if (extentBytes != 0 && extents > (iloc.end - p) / extentBytes) return false;
+    if (item == id) {
+      if (extents == 0 || method > 1) return false;
+      const std::uint64_t offset = Be(d + p + static_cast<std::uint64_t>(indexSize), offsetSize);
+      if (base > (std::uint64_t{1} << 40) || offset > (std::uint64_t{1} << 40)) return false;
+      inIdat = method == 1;
+      at = base + offset;
+      return true;
+    }
+    p += extents * extentBytes;
+  }
+  return false;
 }
 
 }  // namespace
@@ -102,13 +186,39 @@ HeifClaim ReadHeifClaim(const std::uint8_t* d, std::size_t n) {
     if (top.end > n) return claim;  // cut short: more of the file is needed
     claim.complete = true;
     // 'meta' is a full box: version and flags come before its children.
-    Box child;
+    Box child, iloc, idat;
+    bool haveIloc = false, haveIdat = false;
+    std::vector<DerivedItem> derived;
     for (std::uint64_t c = top.payload + 4; c < top.end && ReadChild(d, top.end, c, child); c = child.end) {
+      if (Is(child, "iinf")) ReadItemInfos(d, child, derived);
+      if (Is(child, "iloc")) haveIloc = (iloc = child, true);
+      if (Is(child, "idat")) haveIdat = (idat = child, true);
       if (!Is(child, "iprp")) continue;
       Box grand;
       for (std::uint64_t g = child.payload; g < child.end && ReadChild(d, child.end, g, grand); g = grand.end) {
         if (Is(grand, "ipco")) ReadProperties(d, grand.payload, grand.end, claim);
       }
+    }
+    // A derived image whose size cannot be read here is left to libheif, which fails such a
+    // file itself; one whose data lies past the bytes needs more of the file.
+    for (const DerivedItem& item : derived) {
+      bool inIdat = false;
+      std::uint64_t dataAt = 0;
+      if (!haveIloc || !ItemDataAt(d, iloc, item.id, inIdat, dataAt)) continue;
+      if (inIdat && !haveIdat) continue;
+      const std::uint64_t from = inIdat ? idat.payload + dataAt : dataAt;
+      const std::uint64_t limit = inIdat ? idat.end : n;
+      if (from + 2 > limit) {
+        if (!inIdat) claim.complete = false;
+        continue;
+      }
+      const int side = (d[from + 1] & 1) != 0 ? 4 : 2;
+      const std::uint64_t sizeAt = from + item.sizeAt;
+      if (sizeAt + 2 * static_cast<std::uint64_t>(side) > limit) {
+        if (!inIdat) claim.complete = false;
+        continue;
+      }
+      Claim(Be(d + sizeAt, side), Be(d + sizeAt + static_cast<std::uint64_t>(side), side), claim);
     }
     if (claim.quarterTurn) std::swap(claim.width, claim.height);
     return claim;

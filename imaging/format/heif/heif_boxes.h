@@ -12,10 +12,11 @@ namespace picresize::imaging {
 // HEIF's image brands (heic, heix, heim, heis, mif1, msf1, avif, avis...).
 bool IsHeif(const std::uint8_t* data, std::size_t size);
 
-// The size that the header claims: the largest 'ispe' (image spatial extent) property of
-// the 'meta' box, which for a grid is the whole picture and never less than the primary
-// image; its sides swapped when an 'irot' turns a quarter. `complete` is false when the
-// bytes end before the 'meta' box does.
+// The size that the header claims: the largest of the 'ispe' (image spatial extent)
+// properties of the 'meta' box and of the output sizes that its grid and overlay images
+// declare in their own data (which libheif decodes to, whatever their ispe says), its sides
+// swapped when an 'irot' turns a quarter. `complete` is false when the bytes end before the
+// 'meta' box does, or before the data of a grid or an overlay.
 struct HeifClaim {
   std::int64_t width = 0;
   std::int64_t height = 0;

@@ -60,9 +60,10 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
   // The tiles are decoded on this thread, one after the other: the batch already keeps one
   // picture on each core, and the stop is seen between them.
   heif_context_set_max_decoding_threads(ctx.get(), 0);
-  // No image larger than the largest ispe, which the limits and the memory estimate were
-  // checked against: a grid's own output size is read by libheif alone, and a file of a
-  // few hundred bytes may claim 31248 × 21509 there behind an ispe of 16 × 12.
+  // No side longer than the claim's, which the limits and the memory estimate were checked
+  // against (ReadHeifClaim reads a grid's and an overlay's own output size too: a file of a
+  // few hundred bytes may declare 31248 × 21509 there behind an ispe of 16 × 12, or of
+  // 34880 × 64, whose sides alone libheif's limit would let through).
   const std::int64_t claimedSide = std::max(claim.width, claim.height);
   heif_context_set_maximum_image_size_limit(ctx.get(),
                                             static_cast<int>(claimedSide > 0 ? std::min(claimedSide + 1, kMaxSide) : kMaxSide));

@@ -3,6 +3,7 @@
 // data, since libheif decodes those to the declared size whatever the ispe says.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -17,15 +18,22 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put(Bytes& b, std::uint64_t v, int bytes) {
+// Not inlined: GCC 12 at -O3 takes a vector grown in a row of inlined inserts for one
+// written past its end (-Wstringop-overflow, -Wstringop-overread; GCC bug 106199).
+[[gnu::noinline]] void Append(Bytes& b, const void* data, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  b.insert(b.end(), p, p + n);
+}
+
+[[gnu::noinline]] void Put(Bytes& b, std::uint64_t v, int bytes) {
   for (int k = bytes - 1; k >= 0; --k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
 Bytes Box(const char* type, const Bytes& payload) {
   Bytes b;
   Put(b, payload.size() + 8, 4);
-  b.insert(b.end(), type, type + 4);
-  b.insert(b.end(), payload.begin(), payload.end());
+  Append(b, type, 4);
+  Append(b, payload.data(), payload.size());
   return b;
 }
 
@@ -33,13 +41,13 @@ Bytes FullBox(const char* type, int version, int flags, const Bytes& rest) {
   Bytes payload;
   Put(payload, static_cast<std::uint64_t>(version), 1);
   Put(payload, static_cast<std::uint64_t>(flags), 3);
-  payload.insert(payload.end(), rest.begin(), rest.end());
+  Append(payload, rest.data(), rest.size());
   return Box(type, payload);
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  for (const Bytes& p : parts) Append(all, p.data(), p.size());
   return all;
 }
 
@@ -77,8 +85,8 @@ Bytes MakeFile(const Case& c) {
   Bytes infe;
   Put(infe, 1, 2);  // item 1
   Put(infe, 0, 2);  // protection index
-  infe.insert(infe.end(), c.type, c.type + 4);
-  infe.push_back(0);  // an empty name
+  Append(infe, c.type, 4);
+  Put(infe, 0, 1);  // an empty name
   const Bytes iinf = FullBox("iinf", 0, 0, Join({Bytes{0, 1}, FullBox("infe", 2, 0, infe)}));
   const Bytes ipco = Box("ipco", FullBox("ispe", 0, 0, Bytes{0, 0, 0, 16, 0, 0, 0, 12}));
   const Bytes iprp = Box("iprp", ipco);

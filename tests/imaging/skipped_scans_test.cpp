@@ -98,16 +98,21 @@ TEST(SkippedScans, KeepCameraPhotosWithinTheBound) {
   EXPECT_GE(tried, 6);
 }
 
-// libjpeg's own decode at 1/denom, as interleaved samples.
-std::vector<std::uint8_t> DecodeScaled(const Bytes& jpeg, int denom) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr err{};
+// A libjpeg decompressor on `jpeg`, its header read and its scale set to 1/denom.
+void OpenScaled(jpeg_decompress_struct& d, jpeg_error_mgr& err, const Bytes& jpeg, int denom) {
   d.err = jpeg_std_error(&err);
   jpeg_create_decompress(&d);
   jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&d, TRUE);
   d.scale_num = 1;
   d.scale_denom = static_cast<unsigned>(denom);
+}
+
+// libjpeg's own decode at 1/denom, as interleaved samples.
+std::vector<std::uint8_t> DecodeScaled(const Bytes& jpeg, int denom) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  OpenScaled(d, err, jpeg, denom);
   jpeg_start_decompress(&d);
   const std::size_t stride = std::size_t{d.output_width} * static_cast<std::size_t>(d.output_components);
   std::vector<std::uint8_t> out(stride * d.output_height);
@@ -126,12 +131,7 @@ std::vector<std::uint8_t> DecodeScaled(const Bytes& jpeg, int denom) {
 Bytes WithUnreadCoefficientsChanged(const Bytes& jpeg, int denom, long& changed) {
   jpeg_decompress_struct d{};
   jpeg_error_mgr derr{};
-  d.err = jpeg_std_error(&derr);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&d, TRUE);
-  d.scale_num = 1;
-  d.scale_denom = static_cast<unsigned>(denom);
+  OpenScaled(d, derr, jpeg, denom);
   jpeg_calc_output_dimensions(&d);
   std::vector<int> sizes;
   for (int c = 0; c < d.num_components; ++c) sizes.push_back(d.comp_info[c].DCT_scaled_size);

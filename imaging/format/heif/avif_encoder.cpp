@@ -6,25 +6,13 @@
 
 #include "imaging/encode/encoders.h"
 #include "imaging/format/heif/heif_library.h"
+#include "imaging/format/heif/heif_owned.h"
 #include "imaging/metadata/metadata_blocks.h"
 #include "imaging/stop_asked.h"
 
 namespace picresize::imaging {
 
 namespace {
-
-struct ContextFree {
-  void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct EncoderRelease {
-  void operator()(heif_encoder* e) const { heif_encoder_release(e); }
-};
-struct ImageRelease {
-  void operator()(heif_image* i) const { heif_image_release(i); }
-};
-struct HandleRelease {
-  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
 
 heif_error WriteToBytes(heif_context* /*ctx*/, const void* data, std::size_t size, void* userdata) {
   auto* out = static_cast<Bytes*>(userdata);
@@ -43,11 +31,11 @@ Failure EncodeFailure(const heif_error& error) {
 Result<Bytes> EncodeAvif(const Picture& pict, int quality, const std::atomic<bool>* abandon) {
   if (!WellFormed(pict)) return Failure(FailureKind::kEmptyPicture);
   if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
-  const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+  const heif::Context ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kEncodeOutOfMemory);
   heif_encoder* rawEncoder = nullptr;
   heif_error error = heif_context_get_encoder_for_format(ctx.get(), heif_compression_AV1, &rawEncoder);
-  const std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
+  const heif::Encoder encoder(rawEncoder);
   if (error.code != heif_error_Ok) return EncodeFailure(error);
   // One thread: the batch keeps one picture on each core already.
   (void)heif_encoder_set_parameter_integer(encoder.get(), "threads", 1);
@@ -57,7 +45,7 @@ Result<Bytes> EncodeAvif(const Picture& pict, int quality, const std::atomic<boo
 
   heif_image* rawImage = nullptr;
   error = heif_image_create(pict.width, pict.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage);
-  const std::unique_ptr<heif_image, ImageRelease> image(rawImage);
+  const heif::Image image(rawImage);
   if (error.code != heif_error_Ok) return EncodeFailure(error);
   error = heif_image_add_plane(image.get(), heif_channel_interleaved, pict.width, pict.height, 8);
   if (error.code != heif_error_Ok) return EncodeFailure(error);
@@ -81,7 +69,7 @@ Result<Bytes> EncodeAvif(const Picture& pict, int quality, const std::atomic<boo
   if (StopAsked(abandon)) return Failure(FailureKind::kStoppedSaving);
   heif_image_handle* rawHandle = nullptr;
   error = heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, &rawHandle);
-  const std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+  const heif::Handle handle(rawHandle);
   if (error.code != heif_error_Ok) return EncodeFailure(error);
   const MetadataBlocks blocks = BlocksOf(pict.metadata);
   if (!blocks.exif.empty()) {

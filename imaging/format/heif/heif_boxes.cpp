@@ -191,8 +191,14 @@ HeifClaim ReadHeifClaim(const std::uint8_t* d, std::size_t n) {
     std::vector<DerivedItem> derived;
     for (std::uint64_t c = top.payload + 4; c < top.end && ReadChild(d, top.end, c, child); c = child.end) {
       if (Is(child, "iinf")) ReadItemInfos(d, child, derived);
-      if (Is(child, "iloc")) haveIloc = (iloc = child, true);
-      if (Is(child, "idat")) haveIdat = (idat = child, true);
+      if (Is(child, "iloc")) {
+        iloc = child;
+        haveIloc = true;
+      }
+      if (Is(child, "idat")) {
+        idat = child;
+        haveIdat = true;
+      }
       if (!Is(child, "iprp")) continue;
       Box grand;
       for (std::uint64_t g = child.payload; g < child.end && ReadChild(d, child.end, g, grand); g = grand.end) {

@@ -7,17 +7,11 @@
 
 #include "imaging/format/heif/heif_failure.h"
 #include "imaging/format/heif/heif_library.h"
+#include "imaging/format/heif/heif_owned.h"
 
 namespace picresize::imaging {
 
 namespace {
-
-struct ContextFree {
-  void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HandleFree {
-  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
 
 std::vector<heif_item_id> BlockIds(const heif_image_handle* handle, const char* type) {
   const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
@@ -51,13 +45,13 @@ std::vector<std::uint8_t> TiffOfExifItem(const std::vector<std::uint8_t>& item, 
 Result<HeifMetadata> ReadHeifMetadata(const std::uint8_t* data, std::size_t size) {
   const std::string format = HeifFormatName(data, size);
   if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
-  const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+  const heif::Context ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kPictureOutOfMemory);
   heif_error error = heif_context_read_from_memory_without_copy(ctx.get(), data, size, nullptr);
   if (error.code != heif_error_Ok) return HeifFailure(error, format);
   heif_image_handle* rawHandle = nullptr;
   error = heif_context_get_primary_image_handle(ctx.get(), &rawHandle);
-  const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+  const heif::Handle handle(rawHandle);
   if (error.code != heif_error_Ok) return HeifFailure(error, format);
 
   HeifMetadata found;

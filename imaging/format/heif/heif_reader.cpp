@@ -12,6 +12,7 @@
 #include "imaging/format/heif/heif_boxes.h"
 #include "imaging/format/heif/heif_failure.h"
 #include "imaging/format/heif/heif_library.h"
+#include "imaging/format/heif/heif_owned.h"
 #include "imaging/format/heif/heif_stoppable_decoder.h"
 #include "imaging/icc.h"
 #include "imaging/limits.h"
@@ -20,19 +21,6 @@
 namespace picresize::imaging {
 
 namespace {
-
-struct ContextFree {
-  void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HandleFree {
-  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
-struct ImageFree {
-  void operator()(heif_image* i) const { heif_image_release(i); }
-};
-struct OptionsFree {
-  void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
-};
 
 bool WithinLimits(std::int64_t width, std::int64_t height) {
   return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
@@ -55,7 +43,7 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
   if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
 
   if (!HeifLibraryLoaded()) return Failure(FailureKind::kLibraryMissing, kHeifLibraryName);
-  const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+  const heif::Context ctx(heif_context_alloc());
   if (!ctx) return Failure(FailureKind::kPictureOutOfMemory);
   // The tiles are decoded on this thread, one after the other: the batch already keeps one
   // picture on each core, and the stop is seen between them.
@@ -73,7 +61,7 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
 
   heif_image_handle* rawHandle = nullptr;
   error = heif_context_get_primary_image_handle(ctx.get(), &rawHandle);
-  const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+  const heif::Handle handle(rawHandle);
   if (error.code != heif_error_Ok) return HeifFailure(error, format);
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
@@ -92,7 +80,7 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
   }
 
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const std::unique_ptr<heif_decoding_options, OptionsFree> decoding(heif_decoding_options_alloc());
+  const heif::DecodingOptions decoding(heif_decoding_options_alloc());
   if (!decoding) return Failure(FailureKind::kPictureOutOfMemory);
   decoding->convert_hdr_to_8bit = 1;
   if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
@@ -106,7 +94,7 @@ Result<Picture> DecodeHeif(const std::uint8_t* data, std::size_t size, const Loa
       return Failure(FailureKind::kStoppedReading);
     }
   }
-  const std::unique_ptr<heif_image, ImageFree> image(rawImage);
+  const heif::Image image(rawImage);
   if (error.code != heif_error_Ok) return HeifFailure(error, format);
   if (StopAsked(options)) return Failure(FailureKind::kStoppedReading);
 
